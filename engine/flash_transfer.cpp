@@ -1,5 +1,6 @@
 // Erasing one flash region and writing one image, every command acknowledged
 // by the unit before the next goes out.
+#include "engine/command_exchange.h"
 #include "engine/update_context.h"
 #include "engine/update_plan.h"
 #include "resources/string_table.h"
@@ -20,19 +21,23 @@ constexpr std::int32_t kChunkFailuresAllowed = 31;
 
 std::int32_t UpdateContext::EraseFlash(std::uint32_t address, std::uint32_t length) {
   workerUi_.SetProgressRange(0, kEraseProgressRange);
+  slot_.StartCommand();
   std::int32_t failures = 0;
   for (;;) {
-    sender_.SendEraseCommand(sender_.ModelByte(), address, length);
-    workerUi_.SetProgressPos(kEraseProgressSent);
-    workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash)));
+    const CommandResult erase = ExchangeCommand(
+        slot_, timings_.eraseWait,
+        [&] { return sender_.SendEraseCommand(sender_.ModelByte(), address, length); },
+        [this] {
+          workerUi_.SetProgressPos(kEraseProgressSent);
+          workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash)));
+        });
+    if (erase.outcome == CommandOutcome::kClosing) return kEngineFailed;
     // A missing answer is never followed by a re-send.
-    if (!slot_.Wait(timings_.eraseWait)) return Report(kIdsTimeOut3);
-    const std::int32_t status = slot_.ReplyStatus();
-    if (status == protocol::kStatusSuccess) {
+    if (erase.Unanswered()) return Report(kIdsTimeOut3);
+    if (erase.answer.status == protocol::kStatusSuccess) {
       workerUi_.SetProgressPos(kEraseProgressRange);
       return kEngineOk;
     }
-    if (status == protocol::kStatusClosing) return kEngineFailed;
     if (failures >= kEraseFailuresAllowed) return Report(kIdsTransferError);
     ++failures;
     Pause(timings_.retryPause);
@@ -52,29 +57,34 @@ std::int32_t UpdateContext::WriteImage(std::uint32_t address, std::uint32_t leng
   std::int32_t offset = 0;
   std::int32_t chunkLength = kWriteChunkSize;
   std::int32_t failures = 0;
+  slot_.StartCommand();
   for (;;) {
     if (offset + chunkLength > CurrentImageSize) chunkLength = CurrentImageSize - offset;
-    sender_.SendWriteCommand(sender_.ModelByte(), CurrentImage.data() + offset,
-                             address + static_cast<std::uint32_t>(offset),
-                             static_cast<std::uint32_t>(chunkLength));
-    workerUi_.SetStatusText(FormatString(LoadString(kIdsDataTransmit), {offset, CurrentImageSize}));
-
-    if (!slot_.Wait(timings_.writeChunkWait)) {
-      if (failures >= kChunkFailuresAllowed) return Report(kIdsTimeOut2);
-      ++failures;
-      Pause(timings_.retryPause);
-      continue;
-    }
-    const std::int32_t status = slot_.ReplyStatus();
-    if (status == protocol::kStatusSuccess) {
+    const CommandResult write = ExchangeCommand(
+        slot_, timings_.writeChunkWait,
+        [&] {
+          return sender_.SendWriteCommand(sender_.ModelByte(), CurrentImage.data() + offset,
+                                          address + static_cast<std::uint32_t>(offset),
+                                          static_cast<std::uint32_t>(chunkLength));
+        },
+        [&] {
+          workerUi_.SetStatusText(
+              FormatString(LoadString(kIdsDataTransmit), {offset, CurrentImageSize}));
+        });
+    if (write.outcome == CommandOutcome::kClosing) return kEngineFailed;
+    // Every copy of a chunk carries the same bytes to the same address, so an
+    // answer to any of them speaks for the chunk.
+    if (write.Succeeded()) {
       failures = 0;
       offset += chunkLength;
       workerUi_.SetProgressPos(offset);
       if (offset >= CurrentImageSize) return kEngineOk;
+      slot_.StartCommand();
       continue;
     }
-    if (status == protocol::kStatusClosing) return kEngineFailed;
-    if (failures >= kChunkFailuresAllowed) return Report(kIdsTransferError);
+    if (failures >= kChunkFailuresAllowed) {
+      return Report(write.Unanswered() ? kIdsTimeOut2 : kIdsTransferError);
+    }
     ++failures;
     Pause(timings_.retryPause);
   }

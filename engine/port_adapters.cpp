@@ -7,8 +7,11 @@ bool OutPortOutput::SendMessage(const std::uint8_t* data, std::uint32_t length) 
   // The header type is shared with input buffers; an output send never writes.
   header.data = const_cast<std::uint8_t*>(data);
   header.bufferLength = length;
+  // Recorded before it goes, so the unit's answer can never appear in the
+  // trace ahead of the command it answers.
+  if (trace_) trace_(TraceDirection::kSent, {data, length});
   const bool sent = port_.SendLongMessage(&header) == 1;
-  if (sent && trace_) trace_(TraceDirection::kSent, {data, length});
+  if (!sent && trace_) trace_(TraceDirection::kSendFailed, {data, length});
   return sent;
 }
 

@@ -13,7 +13,8 @@
 
 namespace vessa::engine {
 
-enum class TraceDirection { kSent, kReceived };
+// kSendFailed follows the kSent record of a message the port then refused.
+enum class TraceDirection { kSent, kReceived, kSendFailed };
 
 // Called on the worker's or the timer's thread; must be safe for both.
 using MessageTrace = std::function<void(TraceDirection, std::span<const std::uint8_t>)>;

@@ -1,6 +1,18 @@
 #include "engine/trace_file.h"
 
 namespace vessa::engine {
+
+char TraceMark(TraceDirection direction) {
+  switch (direction) {
+    case TraceDirection::kSent:
+      return '>';
+    case TraceDirection::kReceived:
+      return '<';
+    case TraceDirection::kSendFailed:
+      return '!';
+  }
+  return '?';
+}
 namespace {
 
 std::string TraceLine(char direction, std::span<const std::uint8_t> message) {

@@ -1,6 +1,7 @@
 #pragma once
-// A record of SysEx traffic, one message a line: '>' sent or '<' received,
-// then the bytes as two-digit upper-case hex separated by blanks.
+// A record of SysEx traffic, one message a line: '>' sent, '<' received or
+// '!' refused by the port after its '>' line, then the bytes as two-digit
+// upper-case hex separated by blanks.
 
 #include <cstdint>
 #include <fstream>
@@ -8,7 +9,12 @@
 #include <span>
 #include <string>
 
+#include "engine/port_adapters.h"
+
 namespace vessa::engine {
+
+// The line mark of a traced message.
+char TraceMark(TraceDirection direction);
 
 class TraceFile {
  public:

@@ -65,15 +65,18 @@ void UpdateContext::StartUpdate() {
   ui_.EnableControl(Control::kExecute, false);
   ui_.EnableControl(Control::kRescanDevice, false);
   updateInProgress_.store(true);
-  slot_.ResetEvent();
+  // Nothing left over from earlier traffic may count as an answer in this run.
+  slot_.Reset();
   workerRunning_.store(true);
   worker_ = std::thread(&UpdateContext::RunWorker, this);
 }
 
 void UpdateContext::OnDestroy() {
+  // The slot closes first, so a send that fails because its port has just
+  // gone is already known as the window closing and ends the run quietly.
+  slot_.Close();
   outPort_.Close();
   inPort_.Close();
-  slot_.Close();
 }
 
 void UpdateContext::JoinWorker() {

@@ -2,6 +2,7 @@
 // switch it into update mode, run the plan and finish.
 #include <algorithm>
 
+#include "engine/command_exchange.h"
 #include "engine/update_context.h"
 #include "engine/update_plan.h"
 #include "resources/firmware.h"
@@ -26,43 +27,48 @@ std::string StepText(std::int64_t step) {
 void UpdateContext::UpdateWorker() {
   workerUi_.SetStepText(StepText(0));
 
-  if (sender_.SendIdentityRequest() != protocol::kSent) {
+  slot_.StartCommand();
+  const CommandResult identity = ExchangeCommand(slot_, timings_.identityWait,
+                                                 [this] { return sender_.SendIdentityRequest(); });
+  if (identity.outcome == CommandOutcome::kClosing) return;
+  if (identity.outcome == CommandOutcome::kNotSent) {
     Report(kIdsCantOpenMidiOut);
     return;
   }
-  if (!slot_.Wait(timings_.identityWait)) {
+  if (identity.Unanswered()) {
     Report(kIdsTimeOut1);
     return;
   }
-  const std::int32_t identityStatus = slot_.ReplyStatus();
-  if (identityStatus == protocol::kStatusClosing) return;
-  if (identityStatus != protocol::kStatusSuccess) {
+  // Only an identity reply to this run's request may be adopted; any other
+  // answer leaves nothing to check the model against.
+  if (identity.answer.kind != protocol::AnswerKind::kIdentityReply) {
     Report(kIdsIllegalDevice);
     return;
   }
 
-  sender_.AdoptIdentity(slot_.DeviceIdentity());
+  sender_.AdoptIdentity(identity.answer.identity);
   if (!IsAcceptedIdentity(sender_.CurrentIdentity())) {
     Report(kIdsIllegalDevice);
     return;
   }
   sender_.PublishHostIdentity();
 
-  sender_.SendEnterUpdate();
-  workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash)));
-  if (!slot_.Wait(timings_.enterUpdateWait)) {
+  slot_.StartCommand();
+  const CommandResult enter = ExchangeCommand(
+      slot_, timings_.enterUpdateWait, [this] { return sender_.SendEnterUpdate(); },
+      [this] { workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash))); });
+  // The closing window must not be touched, so the text stays as it is then.
+  if (enter.outcome == CommandOutcome::kClosing) return;
+  if (enter.Unanswered()) {
     Report(kIdsTimeOut1);
     return;
   }
-  const std::int32_t enterStatus = slot_.ReplyStatus();
-  // The closing window must not be touched, so the text stays as it is then.
-  if (enterStatus == protocol::kStatusClosing) return;
   workerUi_.SetStatusText("");
-  if (enterStatus == protocol::kStatusNotInUpdateMode) {
+  if (enter.answer.status == protocol::kStatusNotInUpdateMode) {
     Report(kIdsUseUpdateMode);
     return;
   }
-  if (enterStatus != protocol::kStatusSuccess) {
+  if (enter.answer.status != protocol::kStatusSuccess) {
     Report(kIdsTransferError);
     return;
   }
@@ -70,13 +76,15 @@ void UpdateContext::UpdateWorker() {
 
   if (RunUpdatePlan() < 0) return;
 
-  sender_.SendFinish();
-  if (!slot_.Wait(timings_.finishWait)) {
+  slot_.StartCommand();
+  const CommandResult finish =
+      ExchangeCommand(slot_, timings_.finishWait, [this] { return sender_.SendFinish(); });
+  if (finish.outcome == CommandOutcome::kClosing) return;
+  // Any answer completes the run; its result is not examined.
+  if (finish.Unanswered()) {
     Report(kIdsTransferError);
     return;
   }
-  // Any answer but the closing one completes the run.
-  if (slot_.ReplyStatus() == protocol::kStatusClosing) return;
 
   workerUi_.SetStatusText(std::string(LoadString(kIdsUpdateCompleted)));
   workerUi_.RestoreControls();
@@ -108,13 +116,17 @@ std::int32_t UpdateContext::CheckBootArea(bool& bootAreaDiffers) {
   if (!kPlanHasBootArea) return kEngineOk;
 
   dispatcher_.SetReadBackOffset(0);
-  sender_.SendReadRequest(kBootTagAddress, kBootTagLength);
-  // A failed read is reported: left silent, it would leave the controls
-  // locked with no run going on.
-  if (!slot_.Wait(timings_.bootReadWait)) return Report(kIdsTransferError);
-  const std::int32_t status = slot_.ReplyStatus();
-  if (status == protocol::kStatusClosing) return kEngineFailed;
-  if (status != protocol::kStatusSuccess) return Report(kIdsTransferError);
+  slot_.StartCommand();
+  const CommandResult read = ExchangeCommand(slot_, timings_.bootReadWait, [this] {
+    return sender_.SendReadRequest(kBootTagAddress, kBootTagLength);
+  });
+  if (read.outcome == CommandOutcome::kClosing) return kEngineFailed;
+  // The check may pass only on the bytes this very read delivered: a verified
+  // read reply that filled exactly the tag's four bytes. A failed read is
+  // reported; left silent, it would leave the controls locked with no run.
+  const bool delivered = read.Succeeded() && read.answer.kind == protocol::AnswerKind::kReadReply &&
+                         dispatcher_.ReadBackOffset() == static_cast<std::int32_t>(kBootTagLength);
+  if (!delivered) return Report(kIdsTransferError);
 
   const auto image = FirmwareImage(kBootImageId);
   if (!image || image->size() < kBootTagAddress + kBootTagLength) {

@@ -37,27 +37,32 @@ void ReplyDispatcher::HandleMessage(std::span<const std::uint8_t> m) {
   }
 }
 
+// Our answers to the unit's own requests are not retried: a unit that misses
+// one asks again, so their send results are left aside.
 void ReplyDispatcher::HandleDeviceCommand(std::span<const std::uint8_t> m) {
   if (m.size() < kMinCommandSize) return;
   switch (m[kCommandOffset]) {
     case kAck:
-      if (m.size() >= kMinAckSize) slot_.PostStatus(m[kAckResultOffset]);
+      // The result is taken as it stands: whatever arrives there, even a
+      // byte no well-formed message carries, is the unit's result and never
+      // the window's own closing.
+      if (m.size() >= kMinAckSize) slot_.Post({AnswerKind::kAcknowledgement, m[kAckResultOffset]});
       return;
     case kWrite:
-      slot_.PostStatus(kStatusSuccess);
+      slot_.Post({AnswerKind::kOther, kStatusSuccess});
       return;
     case kReserved03:
       return;
     case kEnterUpdate:
     case kFinish:
     case kReserved05:
-      sender_.SendAck(kResultDone);
+      static_cast<void>(sender_.SendAck(kResultDone));
       return;
     case kRead:
       HandleReadReply(m);
       return;
     default:
-      sender_.SendAck(kResultNotRecognised);
+      static_cast<void>(sender_.SendAck(kResultNotRecognised));
       return;
   }
 }
@@ -66,29 +71,33 @@ void ReplyDispatcher::HandleUniversal(std::span<const std::uint8_t> m) {
   if (m.size() < kMinUniversalSize || m[3] != kGeneralInformation) return;
   switch (m[4]) {
     case kIdentityRequestSubId:
-      sender_.SendHostIdentityReply();
+      static_cast<void>(sender_.SendHostIdentityReply());
       return;
     case kIdentityReplySubId:
       if (m.size() >= kMinIdentityReplySize) {
-        slot_.PostIdentity({m[kIdentityOffset], m[kIdentityOffset + 1], m[kIdentityOffset + 2],
-                            m[kIdentityOffset + 3]});
+        slot_.Post({AnswerKind::kIdentityReply,
+                    kStatusSuccess,
+                    {m[kIdentityOffset], m[kIdentityOffset + 1], m[kIdentityOffset + 2],
+                     m[kIdentityOffset + 3]}});
       }
       return;
     default:
-      sender_.SendAck(kResultNotRecognised);
+      static_cast<void>(sender_.SendAck(kResultNotRecognised));
       return;
   }
 }
 
 void ReplyDispatcher::HandleReadReply(std::span<const std::uint8_t> m) {
   if (m.size() <= kReadReplyKindOffset) return;
+  // A reply without data delivers nothing to check, so it is a failed read;
+  // left as a bare signal it would pass on whatever an earlier read left.
   if (m[kReadReplyKindOffset] != kReadReplyWithData) {
-    slot_.Signal();
+    slot_.Post({AnswerKind::kReadReply, kStatusFailure});
     return;
   }
   if (m.size() <= kReadReplyMarkerOffset) return;
   if (m[kReadReplyMarkerOffset] != kReadRequestMarker) {
-    slot_.PostStatus(kStatusFailure);
+    slot_.Post({AnswerKind::kReadReply, kStatusFailure});
     return;
   }
   if (m.size() < kMinReadReplyHeadSize) return;
@@ -109,7 +118,7 @@ void ReplyDispatcher::HandleReadReply(std::span<const std::uint8_t> m) {
       if (verified) readBackOffset_ += static_cast<std::int32_t>(n);
     }
   }
-  slot_.PostStatus(verified ? kStatusSuccess : kStatusFailure);
+  slot_.Post({AnswerKind::kReadReply, verified ? kStatusSuccess : kStatusFailure});
 }
 
 void ReplyDispatcher::SetReadBackOffset(std::int32_t offset) {

@@ -2,40 +2,88 @@
 
 namespace vessa::protocol {
 
-void ReplySlot::PostStatus(std::int32_t status) {
-  std::lock_guard lock(postMutex_);
-  if (closing_.load()) return;
-  status_.store(status);
-  event_.Set();
+bool ReplySlot::Post(const Answer& answer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return false;
+    if (owed_ == 0) {
+      ++ignored_;
+      return false;
+    }
+    --owed_;
+    answers_.push_back(answer);
+  }
+  answered_.notify_all();
+  return true;
 }
 
-void ReplySlot::PostIdentity(const Identity& identity) {
-  std::lock_guard lock(postMutex_);
-  if (closing_.load()) return;
-  const std::uint32_t packed = identity[0] | (identity[1] << 8) | (identity[2] << 16) |
-                               (static_cast<std::uint32_t>(identity[3]) << 24);
-  identity_.store(packed);
-  status_.store(kStatusSuccess);
-  event_.Set();
+void ReplySlot::StartCommand() {
+  std::unique_lock lock(mutex_);
+  // Answers come in order, so each owed one gets a full wait of its own,
+  // counted from the previous one.
+  while (owed_ > 0 && !closing_) {
+    const std::uint32_t owedBefore = owed_;
+    const bool credited =
+        answered_.wait_for(lock, ownWait_, [&] { return closing_ || owed_ < owedBefore; });
+    if (!credited) {
+      givenUp_ += owed_;
+      owed_ = 0;
+    }
+  }
+  answers_.clear();
 }
 
-void ReplySlot::Signal() {
-  std::lock_guard lock(postMutex_);
-  if (closing_.load()) return;
-  event_.Set();
+void ReplySlot::ExpectAnswer(std::chrono::milliseconds wait) {
+  std::lock_guard lock(mutex_);
+  ++owed_;
+  ownWait_ = wait;
+}
+
+void ReplySlot::WithdrawExpectation() {
+  std::lock_guard lock(mutex_);
+  if (owed_ > 0) --owed_;
+}
+
+WaitResult ReplySlot::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  answered_.wait_for(lock, timeout, [this] { return closing_ || !answers_.empty(); });
+  if (closing_) return {WaitOutcome::kClosing, {}};
+  if (answers_.empty()) return {WaitOutcome::kNoAnswer, {}};
+  WaitResult result{WaitOutcome::kAnswered, answers_.front()};
+  answers_.pop_front();
+  return result;
+}
+
+void ReplySlot::Reset() {
+  std::lock_guard lock(mutex_);
+  answers_.clear();
+  owed_ = 0;
+  ignored_ = 0;
+  givenUp_ = 0;
 }
 
 void ReplySlot::Close() {
-  std::lock_guard lock(postMutex_);
-  closing_.store(true);
-  status_.store(kStatusClosing);
-  event_.Set();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    answers_.clear();
+  }
+  answered_.notify_all();
 }
 
-Identity ReplySlot::DeviceIdentity() const {
-  const std::uint32_t packed = identity_.load();
-  return {static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 8),
-          static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 24)};
+bool ReplySlot::IsClosing() const {
+  std::lock_guard lock(mutex_);
+  return closing_;
+}
+
+std::uint32_t ReplySlot::IgnoredAnswers() const {
+  std::lock_guard lock(mutex_);
+  return ignored_;
+}
+
+std::uint32_t ReplySlot::GivenUpAnswers() const {
+  std::lock_guard lock(mutex_);
+  return givenUp_;
 }
 
 }  // namespace vessa::protocol

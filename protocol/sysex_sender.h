@@ -23,17 +23,17 @@ class SysExSender {
   SysExSender& operator=(const SysExSender&) = delete;
 
   // Each returns 0 when the message went out, -1 when it did not.
-  std::int32_t SendSysEx(const std::uint8_t* buffer, std::uint32_t length);
-  std::int32_t SendAck(std::uint8_t code = kResultDone);
-  std::int32_t SendWriteCommand(std::uint8_t modelByte, const std::uint8_t* data,
-                                std::uint32_t address, std::uint32_t length);
-  std::int32_t SendEraseCommand(std::uint8_t modelByte, std::uint32_t address,
-                                std::uint32_t length);
-  std::int32_t SendIdentityRequest();
-  std::int32_t SendEnterUpdate();
-  std::int32_t SendFinish();
-  std::int32_t SendReadRequest(std::uint32_t address, std::uint32_t length);
-  std::int32_t SendHostIdentityReply();
+  [[nodiscard]] std::int32_t SendSysEx(const std::uint8_t* buffer, std::uint32_t length);
+  [[nodiscard]] std::int32_t SendAck(std::uint8_t code = kResultDone);
+  [[nodiscard]] std::int32_t SendWriteCommand(std::uint8_t modelByte, const std::uint8_t* data,
+                                              std::uint32_t address, std::uint32_t length);
+  [[nodiscard]] std::int32_t SendEraseCommand(std::uint8_t modelByte, std::uint32_t address,
+                                              std::uint32_t length);
+  [[nodiscard]] std::int32_t SendIdentityRequest();
+  [[nodiscard]] std::int32_t SendEnterUpdate();
+  [[nodiscard]] std::int32_t SendFinish();
+  [[nodiscard]] std::int32_t SendReadRequest(std::uint32_t address, std::uint32_t length);
+  [[nodiscard]] std::int32_t SendHostIdentityReply();
 
   // The worker adopts the unit's identity; every later command carries its
   // first byte (the model byte) at offset 3.

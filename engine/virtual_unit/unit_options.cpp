@@ -43,30 +43,47 @@ bool ParseRange(std::string_view text, FaultRule& rule) {
   return true;
 }
 
-bool ParseAction(std::string_view text, FaultRule& rule) {
-  constexpr std::string_view kErrorPrefix = "error=";
+bool ParseDelay(std::string_view text, FaultRule& rule) {
   constexpr std::string_view kDelayPrefix = "delay=";
+  if (!text.starts_with(kDelayPrefix)) return false;
+  const auto delay = ParseNumber<std::uint32_t>(text.substr(kDelayPrefix.size()));
+  if (!delay) return false;
+  rule.delayMs = *delay;
+  return true;
+}
+
+bool ParseBaseAction(std::string_view text, FaultRule& rule) {
+  constexpr std::string_view kErrorPrefix = "error=";
   if (text == "drop") {
     rule.action = FaultAction::kDrop;
-  } else if (text == "corrupt") {
-    // Only a read reply carries a checksum the host checks.
+  } else if (text == "corrupt" || text == "nodata") {
+    // Only a read reply carries a checksum and data the host checks.
     if (rule.kind != CommandKind::kRead) return false;
-    rule.action = FaultAction::kCorrupt;
+    rule.action = text == "corrupt" ? FaultAction::kCorrupt : FaultAction::kNoData;
+  } else if (text == "duplicate") {
+    rule.action = FaultAction::kDuplicate;
   } else if (text.starts_with(kErrorPrefix)) {
-    // An acknowledgement's result is one 7-bit data byte.
+    // Codes up to 0xFF: a garbled cable can deliver a result byte that no
+    // well-formed message carries.
     const auto code = ParseNumber<std::uint32_t>(text.substr(kErrorPrefix.size()));
-    if (!code || *code > 0x7F) return false;
+    if (!code || *code > 0xFF) return false;
     rule.action = FaultAction::kError;
     rule.code = static_cast<std::uint8_t>(*code);
-  } else if (text.starts_with(kDelayPrefix)) {
-    const auto delay = ParseNumber<std::uint32_t>(text.substr(kDelayPrefix.size()));
-    if (!delay) return false;
+  } else if (ParseDelay(text, rule)) {
     rule.action = FaultAction::kDelay;
-    rule.delayMs = *delay;
   } else {
     return false;
   }
   return true;
+}
+
+// ACTION[,delay=MS]: any answer can also be made late.
+bool ParseAction(std::string_view text, FaultRule& rule) {
+  const auto comma = text.find(',');
+  if (!ParseBaseAction(text.substr(0, comma), rule)) return false;
+  if (comma == std::string_view::npos) return true;
+  if (rule.action == FaultAction::kDrop || rule.action == FaultAction::kDelay) return false;
+  return ParseDelay(text.substr(comma + 1), rule);
 }
 
 std::optional<protocol::Identity> ParseIdentity(std::string_view text) {
@@ -145,7 +162,8 @@ const char* UnitOptionsUsage() {
          "  --preload            flash starts holding the images at their plan addresses\n"
          "  --fault KIND:N[-M]:ACTION   repeatable; KIND identity|enter|read|erase|write|finish,\n"
          "                       N..M its occurrences from 1, ACTION "
-         "drop|error=CODE|corrupt|delay=MS\n"
+         "drop|error=CODE|corrupt|nodata|duplicate|delay=MS,\n"
+         "                       any but drop and delay optionally followed by ,delay=MS\n"
          "  --dump-flash FILE    write the flash to FILE at the end\n";
 }
 

@@ -18,10 +18,12 @@ namespace vessa::engine::unit {
 enum class CommandKind { kIdentity, kEnter, kRead, kErase, kWrite, kFinish };
 
 enum class FaultAction {
-  kDrop,     // no answer at all
-  kError,    // acknowledge with `code`
-  kCorrupt,  // a read reply whose checksum is wrong
-  kDelay,    // the usual answer, `delayMs` late
+  kDrop,       // no answer at all
+  kError,      // acknowledge with `code`
+  kCorrupt,    // a read reply whose checksum is wrong
+  kNoData,     // a read reply that carries no data
+  kDuplicate,  // the usual answer, sent twice
+  kDelay,      // the usual answer, `delayMs` late
 };
 
 struct FaultRule {
@@ -30,7 +32,7 @@ struct FaultRule {
   std::uint32_t last;
   FaultAction action;
   std::uint8_t code = 0;
-  std::uint32_t delayMs = 0;
+  std::uint32_t delayMs = 0;  // any action's answer may also come late
 };
 
 inline constexpr protocol::Identity kDefaultUnitIdentity = {0x6E, 0x00, 0x02, 0x00};

@@ -61,6 +61,7 @@ void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
   if (answer.bytes.empty()) return;
   if (answer.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
   Send(answer.bytes);
+  if (answer.twice) Send(answer.bytes);
 }
 
 void VirtualUnit::Send(std::span<const std::uint8_t> message) {
@@ -104,10 +105,15 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
   const FaultRule* fault = FaultFor(kind, occurrence);
   Answer answer;
   if (fault && fault->action == FaultAction::kDrop) return answer;
-  if (fault && fault->action == FaultAction::kDelay) answer.delayMs = fault->delayMs;
+  if (fault) answer.delayMs = fault->delayMs;
+  answer.twice = fault && fault->action == FaultAction::kDuplicate;
   // An error answer leaves the unit as it was.
   if (fault && fault->action == FaultAction::kError) {
     answer.bytes = Ack(fault->code);
+    return answer;
+  }
+  if (fault && fault->action == FaultAction::kNoData) {
+    answer.bytes = ReadReplyWithoutData();
     return answer;
   }
   const bool corrupt = fault && fault->action == FaultAction::kCorrupt;
@@ -135,6 +141,15 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
 std::vector<std::uint8_t> VirtualUnit::Ack(std::uint8_t result) const {
   std::vector<std::uint8_t> out(kAckSize);
   BuildAck(out.data(), options_.identity[0], result);
+  return out;
+}
+
+// A read reply whose kind byte says it carries no data.
+std::vector<std::uint8_t> VirtualUnit::ReadReplyWithoutData() const {
+  constexpr std::uint8_t kNoBytes[1] = {};
+  std::vector<std::uint8_t> out(ReadReplySize(0));
+  out.resize(BuildReadReply(out.data(), options_.identity[0], kNoBytes, 0));
+  out[kReadReplyKindOffset] = kReadReplyWithData - 1;
   return out;
 }
 

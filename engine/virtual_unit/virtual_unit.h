@@ -54,6 +54,7 @@ class VirtualUnit {
   struct Answer {
     std::vector<std::uint8_t> bytes;  // empty: no answer
     std::uint32_t delayMs = 0;
+    bool twice = false;
   };
 
   std::optional<CommandKind> Classify(std::span<const std::uint8_t> m) const;
@@ -61,6 +62,7 @@ class VirtualUnit {
   Answer AnswerTo(CommandKind kind, std::span<const std::uint8_t> m);
   std::vector<std::uint8_t> Ack(std::uint8_t result) const;
   std::vector<std::uint8_t> IdentityReply() const;
+  std::vector<std::uint8_t> ReadReplyWithoutData() const;
   std::vector<std::uint8_t> ReadReply(std::span<const std::uint8_t> m, bool corrupt) const;
   std::uint8_t Erase(std::span<const std::uint8_t> m);
   std::uint8_t Write(std::span<const std::uint8_t> m);

@@ -3,8 +3,10 @@
 // a user interface that records every call.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,12 +76,12 @@ inline EngineTimings GenerousTimings() {
   return t;
 }
 
-// For runs whose point is a missing answer.
-inline EngineTimings QuickTimeouts() {
+// For runs whose point is a missing answer: only the wait under test is
+// short, so a busy machine cannot make any other answer miss its wait.
+inline EngineTimings ShortWait(std::chrono::milliseconds EngineTimings::*wait,
+                               std::chrono::milliseconds length = 100ms) {
   EngineTimings t = GenerousTimings();
-  t.identityWait = t.enterUpdateWait = t.finishWait = 150ms;
-  t.bootReadWait = t.eraseWait = 150ms;
-  t.writeChunkWait = 60ms;
+  t.*wait = length;
   return t;
 }
 
@@ -107,6 +109,67 @@ class UnitRig {
  private:
   std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
   unit::LoopbackUnit unit_;
+};
+
+// Wraps a driver so that its outputs refuse every message `refuse` picks.
+class RefusingSendDriver : public midi::MidiDriver {
+ public:
+  using Refuse = std::function<bool(std::span<const std::uint8_t>)>;
+  RefusingSendDriver(midi::MidiDriver& inner, Refuse refuse)
+      : inner_(inner), refuse_(std::move(refuse)) {}
+
+  std::uint32_t InputCount() override { return inner_.InputCount(); }
+  std::string InputName(std::uint32_t i) override { return inner_.InputName(i); }
+  std::unique_ptr<midi::InputConnection> OpenInput(std::uint32_t i, midi::InputCallback callback,
+                                                   void* instance) override {
+    return inner_.OpenInput(i, callback, instance);
+  }
+  std::uint32_t OutputCount() override { return inner_.OutputCount(); }
+  std::string OutputName(std::uint32_t i) override { return inner_.OutputName(i); }
+  std::unique_ptr<midi::OutputConnection> OpenOutput(std::uint32_t i) override {
+    auto inner = inner_.OpenOutput(i);
+    if (!inner) return nullptr;
+    return std::make_unique<RefusingOutput>(std::move(inner), refuse_);
+  }
+
+ private:
+  class RefusingOutput : public midi::OutputConnection {
+   public:
+    RefusingOutput(std::unique_ptr<midi::OutputConnection> inner, Refuse refuse)
+        : inner_(std::move(inner)), refuse_(std::move(refuse)) {}
+    bool Send(const std::uint8_t* data, std::uint32_t length,
+              std::chrono::milliseconds limit) override {
+      if (refuse_({data, length})) return false;
+      return inner_->Send(data, length, limit);
+    }
+    bool Close() override { return inner_->Close(); }
+
+   private:
+    std::unique_ptr<midi::OutputConnection> inner_;
+    Refuse refuse_;
+  };
+
+  midi::MidiDriver& inner_;
+  Refuse refuse_;
+};
+
+// Two units on one loopback driver, at indexes 0 and 1, as on a line where
+// one copy of the updater serves one unit after another.
+class TwoUnitRig {
+ public:
+  TwoUnitRig(unit::UnitOptions first, unit::UnitOptions second)
+      : driver_(midi::loopback::CreateLoopbackDriver()),
+        first_(*driver_, "first unit", std::move(first)),
+        second_(*driver_, "second unit", std::move(second)) {}
+
+  midi::MidiDriver& Driver() { return *driver_; }
+  unit::VirtualUnit& First() { return first_.Unit(); }
+  unit::VirtualUnit& Second() { return second_.Unit(); }
+
+ private:
+  std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
+  unit::LoopbackUnit first_;
+  unit::LoopbackUnit second_;
 };
 
 // Starts one run and waits for its worker to end.

@@ -61,36 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Ports, StartUpdatePortFailure,
                                            PortFailureCase{"NoInputSelected", -1, 0, 110}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Wraps a driver so that every send on its outputs fails.
-class FailingSendDriver : public midi::MidiDriver {
- public:
-  explicit FailingSendDriver(midi::MidiDriver& inner) : inner_(inner) {}
-  std::uint32_t InputCount() override { return inner_.InputCount(); }
-  std::string InputName(std::uint32_t i) override { return inner_.InputName(i); }
-  std::unique_ptr<midi::InputConnection> OpenInput(std::uint32_t i, midi::InputCallback callback,
-                                                   void* instance) override {
-    return inner_.OpenInput(i, callback, instance);
-  }
-  std::uint32_t OutputCount() override { return inner_.OutputCount(); }
-  std::string OutputName(std::uint32_t i) override { return inner_.OutputName(i); }
-  std::unique_ptr<midi::OutputConnection> OpenOutput(std::uint32_t) override {
-    return std::make_unique<FailingOutput>();
-  }
-
- private:
-  class FailingOutput : public midi::OutputConnection {
-   public:
-    bool Send(const std::uint8_t*, std::uint32_t, std::chrono::milliseconds) override {
-      return false;
-    }
-    bool Close() override { return true; }
-  };
-  midi::MidiDriver& inner_;
-};
-
 TEST(StartUpdate, IdentityRequestThatCannotBeSentReportsTheOutputPort) {
   UnitRig rig;
-  FailingSendDriver driver(rig.Driver());
+  RefusingSendDriver driver(rig.Driver(), [](std::span<const std::uint8_t>) { return true; });
   RecordingUi ui;
   UpdateContext context(ui, driver, GenerousTimings());
   RunOnce(context);

@@ -72,8 +72,14 @@ constexpr std::uint32_t kWritesBefore129 = 29 + 35;
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, UpdateFailure,
     ::testing::Values(
-        FailureCase{
-            "IdentityUnanswered", {"identity:1:drop"}, false, kUnitV2, QuickTimeouts(), 102, 0, 0},
+        FailureCase{"IdentityUnanswered",
+                    {"identity:1:drop"},
+                    false,
+                    kUnitV2,
+                    ShortWait(&EngineTimings::identityWait),
+                    102,
+                    0,
+                    0},
         FailureCase{"IdentityAnsweredWithError",
                     {"identity:1:error=5"},
                     false,
@@ -92,21 +98,39 @@ INSTANTIATE_TEST_SUITE_P(
                     107,
                     0,
                     0},
-        FailureCase{
-            "EnterUpdateUnanswered", {"enter:1:drop"}, false, kUnitV2, QuickTimeouts(), 102, 0, 0},
+        FailureCase{"EnterUpdateUnanswered",
+                    {"enter:1:drop"},
+                    false,
+                    kUnitV2,
+                    ShortWait(&EngineTimings::enterUpdateWait),
+                    102,
+                    0,
+                    0},
         FailureCase{
             "NotInUpdateMode", {"enter:1:error=11"}, false, kUnitV2, GenerousTimings(), 106, 0, 0},
         FailureCase{
             "EnterUpdateError", {"enter:1:error=3"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
-        FailureCase{
-            "BootReadUnanswered", {"read:1:drop"}, false, kUnitV2, QuickTimeouts(), 107, 0, 0},
+        FailureCase{"BootReadUnanswered",
+                    {"read:1:drop"},
+                    false,
+                    kUnitV2,
+                    ShortWait(&EngineTimings::bootReadWait),
+                    107,
+                    0,
+                    0},
         FailureCase{
             "BootReadFailsCheck", {"read:1:corrupt"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
         FailureCase{
             "BootReadError", {"read:1:error=5"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
         // A missing erase answer is never followed by a second erase command.
-        FailureCase{
-            "EraseUnanswered", {"erase:1:drop"}, false, kUnitV2, QuickTimeouts(), 104, 1, 0},
+        FailureCase{"EraseUnanswered",
+                    {"erase:1:drop"},
+                    false,
+                    kUnitV2,
+                    ShortWait(&EngineTimings::eraseWait),
+                    104,
+                    1,
+                    0},
         FailureCase{"EraseErrorSevenTimes",
                     {"erase:1-7:error=3"},
                     false,
@@ -119,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"write:1-32:drop"},
                     false,
                     kUnitV2,
-                    QuickTimeouts(),
+                    ShortWait(&EngineTimings::writeChunkWait),
                     103,
                     2,
                     32},
@@ -136,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"write:1-31:drop", "write:32:error=3"},
                     false,
                     kUnitV2,
-                    QuickTimeouts(),
+                    ShortWait(&EngineTimings::writeChunkWait),
                     107,
                     2,
                     32},
@@ -153,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"finish:1:drop"},
                     true,
                     kUnitV2,
-                    QuickTimeouts(),
+                    ShortWait(&EngineTimings::finishWait),
                     107,
                     kSkippedBootErases,
                     kSkippedBootWrites}),
@@ -162,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateFailureDetail, EnterUpdateTimeOutKeepsErasingText) {
   UnitRig rig(WithFaults({"enter:1:drop"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), QuickTimeouts());
+  UpdateContext context(ui, rig.Driver(), ShortWait(&EngineTimings::enterUpdateWait));
   RunOnce(context);
   EXPECT_THAT(ui.CallsStartingWith("status:"), ElementsAre(Status(resources::kIdsErasingFlash)));
 }
@@ -234,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
             GenerousTimings(),
             kSkippedBootErases + 6,
             kSkippedBootWrites + 62},
-        // The late answer ends the wait for the re-sent chunk; the run goes on.
-        SuccessCase{"LateAnswerTakenForResentChunk",
+        // The late answer speaks for its chunk; the re-sent copy's answer is
+        // collected before the next chunk goes out.
+        SuccessCase{"LateAnswerSpeaksForTheResentChunk",
                     {"write:2:delay=450"},
                     true,
                     [] {

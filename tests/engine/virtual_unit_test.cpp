@@ -91,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"read:1:corrupt", true}, RuleCase{"finish:2:delay=50", true},
                       RuleCase{"write:1:corrupt", false}, RuleCase{"write:0:drop", false},
                       RuleCase{"write:5-2:drop", false}, RuleCase{"flash:1:drop", false},
-                      RuleCase{"write:1:error=200", false}, RuleCase{"write:1", false},
+                      RuleCase{"write:1:error=255", true}, RuleCase{"write:1:error=256", false},
+                      RuleCase{"read:1:nodata", true}, RuleCase{"write:1:nodata", false},
+                      RuleCase{"enter:1:duplicate", true},
+                      RuleCase{"write:2:error=3,delay=450", true},
+                      RuleCase{"write:2:drop,delay=450", false},
+                      RuleCase{"write:2:error=3,delay=", false}, RuleCase{"write:1", false},
                       RuleCase{"write:x:drop", false}, RuleCase{"write:1:explode", false}));
 
 TEST(FaultRuleParsing, KeepsTheRangeAndTheAction) {

@@ -43,7 +43,7 @@ TEST_F(SysExSenderTest, WriteCommandForOneByte) {
 TEST_F(SysExSenderTest, WriteCommandForAFullChunk) {
   Bytes chunk(4096);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i);
-  sender.SendWriteCommand(0x6E, chunk.data(), 0x160000, 4096);
+  ASSERT_EQ(sender.SendWriteCommand(0x6E, chunk.data(), 0x160000, 4096), kSent);
   ASSERT_EQ(output.sent.size(), 1u);
   const Bytes& m = output.sent[0];
   ASSERT_EQ(m.size(), 4700u);
@@ -62,7 +62,7 @@ TEST_F(SysExSenderTest, WriteCommandRefusesALengthThatDoesNotFitFourteenBits) {
 
 TEST_F(SysExSenderTest, ReadRequestForTheBootTag) {
   AdoptModel6E();
-  sender.SendReadRequest(0x22FFC, 4);
+  ASSERT_EQ(sender.SendReadRequest(0x22FFC, 4), kSent);
   const Bytes expected = {0xF0, 0x52, 0x00, 0x6E, 0x60, 0x30, 0x7C, 0x5F, 0x08,
                           0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0xF7};
   ASSERT_EQ(output.sent.size(), 1u);
@@ -70,7 +70,7 @@ TEST_F(SysExSenderTest, ReadRequestForTheBootTag) {
 }
 
 TEST_F(SysExSenderTest, EraseCommand) {
-  sender.SendEraseCommand(0x6E, 0xDF000, 0x1000);
+  ASSERT_EQ(sender.SendEraseCommand(0x6E, 0xDF000, 0x1000), kSent);
   const Bytes expected = {0xF0, 0x52, 0x00, 0x6E, 0x0A, 0x00, 0x60, 0x37,
                           0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0xF7};
   ASSERT_EQ(output.sent.size(), 1u);
@@ -78,10 +78,10 @@ TEST_F(SysExSenderTest, EraseCommand) {
 }
 
 TEST_F(SysExSenderTest, AcknowledgementsCarryTheModelByte) {
-  sender.SendAck(1);  // before any identity: model byte 0
+  ASSERT_EQ(sender.SendAck(1), kSent);  // before any identity: model byte 0
   AdoptModel6E();
-  sender.SendAck(1);
-  sender.SendAck();
+  ASSERT_EQ(sender.SendAck(1), kSent);
+  ASSERT_EQ(sender.SendAck(), kSent);
   const std::vector<Bytes> expected = {
       {0xF0, 0x52, 0x00, 0x00, 0x00, 0x01, 0xF7},
       {0xF0, 0x52, 0x00, 0x6E, 0x00, 0x01, 0xF7},
@@ -92,9 +92,9 @@ TEST_F(SysExSenderTest, AcknowledgementsCarryTheModelByte) {
 
 TEST_F(SysExSenderTest, FixedCommands) {
   AdoptModel6E();
-  sender.SendIdentityRequest();
-  sender.SendEnterUpdate();
-  sender.SendFinish();
+  ASSERT_EQ(sender.SendIdentityRequest(), kSent);
+  ASSERT_EQ(sender.SendEnterUpdate(), kSent);
+  ASSERT_EQ(sender.SendFinish(), kSent);
   const std::vector<Bytes> expected = {
       {0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7},
       {0xF0, 0x52, 0x00, 0x6E, 0x01, 0xF7},
@@ -104,11 +104,11 @@ TEST_F(SysExSenderTest, FixedCommands) {
 }
 
 TEST_F(SysExSenderTest, HostIdentityReplyBeforeAndAfterAModelCheck) {
-  sender.SendHostIdentityReply();
+  ASSERT_EQ(sender.SendHostIdentityReply(), kSent);
   AdoptModel6E();
-  sender.SendHostIdentityReply();  // adopting alone does not publish
+  ASSERT_EQ(sender.SendHostIdentityReply(), kSent);  // adopting alone does not publish
   sender.PublishHostIdentity();
-  sender.SendHostIdentityReply();
+  ASSERT_EQ(sender.SendHostIdentityReply(), kSent);
   const Bytes before = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x00, 0x00,
                         0x00, 0x00, 0x31, 0x30, 0x30, 0x30, 0xF7};
   Bytes after = before;

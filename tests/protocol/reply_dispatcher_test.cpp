@@ -13,6 +13,11 @@
 #include "protocol/messages.h"
 
 namespace vessa::protocol {
+
+void PrintTo(const Answer& a, std::ostream* os) {
+  *os << "kind " << static_cast<int>(a.kind) << " status " << a.status;
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -39,8 +44,6 @@ class RecordingOutput : public MessageOutput {
   std::vector<Bytes> sent;
 };
 
-constexpr std::int32_t kStatusBefore = 42;  // an earlier answer's status
-
 Bytes ReadReplyForTag() {
   return {0xF0, 0x52, 0x00, 0x6E, 0x60, 0x04, 0x30, 0x00, 0x00, 0x04, 0x00,
           0x00, 0x31, 0x2E, 0x30, 0x30, 0x12, 0x25, 0x03, 0x6B, 0x05, 0xF7};
@@ -65,17 +68,22 @@ Bytes ReadReplyOf(const Bytes& raw) {
 struct DispatchCase {
   std::string name;
   std::vector<Bytes> incoming;
-  std::int32_t status;  // ReplyStatus afterwards
-  bool signalled;
+  std::vector<Answer> answers;  // what the waiting worker is given, in order
   std::vector<Bytes> sentBack;  // what the program answered
-  std::optional<Identity> identity = std::nullopt;
-  Bytes readBack = {};      // bytes found at offset 0 of the read-back buffer
-  std::int32_t offset = 0;  // ReadBackOffset afterwards
+  Bytes readBack = {};          // bytes found at offset 0 of the read-back buffer
+  std::int32_t offset = 0;      // ReadBackOffset afterwards
 };
 
 // Test listings show the case, not its bytes.
 void PrintTo(const DispatchCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+Answer Ack(std::int32_t result) {
+  return {AnswerKind::kAcknowledgement, result};
+}
+Answer Read(std::int32_t status) {
+  return {AnswerKind::kReadReply, status};
 }
 
 const Bytes kAck0 = {0xF0, 0x52, 0x00, 0x00, 0x00, 0x00, 0xF7};
@@ -87,99 +95,73 @@ const Bytes kTag = {0x31, 0x2E, 0x30, 0x30};
 std::vector<DispatchCase> Cases() {
   const Bytes sixBytes = {0x81, 0x02, 0xF3, 0x04, 0x75, 0xE6};
   return {
-      {"empty queue", {}, kStatusBefore, false, {}},
-      {"ack result 11", {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x0B, 0xF7}}, 11, true, {}},
+      {"empty queue", {}, {}, {}},
+      {"ack result 11", {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x0B, 0xF7}}, {Ack(11)}, {}},
       {"ack from another device and model",
        {{0xF0, 0x52, 0x05, 0x12, 0x00, 0x00, 0xF7}},
-       0,
-       true,
+       {Ack(0)},
        {}},
       {"ack result C8 taken without sign",
        {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xC8, 0xF7}},
-       200,
-       true,
+       {Ack(200)},
        {}},
-      {"command 02 from the unit", {{0xF0, 0x52, 0x00, 0x6E, 0x02, 0xF7}}, 0, true, {}},
-      {"verified read reply", {ReadReplyForTag()}, 0, true, {}, std::nullopt, kTag, 4},
+      // A corrupted result byte is the unit's error, never the window closing.
+      {"ack result FF is an error answer",
+       {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xFF, 0xF7}},
+       {Ack(255)},
+       {}},
+      {"command 02 from the unit",
+       {{0xF0, 0x52, 0x00, 0x6E, 0x02, 0xF7}},
+       {{AnswerKind::kOther, 0}},
+       {}},
+      {"verified read reply", {ReadReplyForTag()}, {Read(0)}, {}, kTag, 4},
       {"read reply, crc byte changed",
        {WithByte(ReadReplyForTag(), 16, 0x13)},
-       1,
-       true,
+       {Read(1)},
        {},
-       std::nullopt,
        kTag,
        0},
       {"read reply, last crc byte changed",
        {WithByte(ReadReplyForTag(), 20, 0x04)},
-       1,
-       true,
+       {Read(1)},
        {},
-       std::nullopt,
        kTag,
        0},
-      {"read reply without data", {WithByte(ReadReplyForTag(), 5, 0x03)}, kStatusBefore, true, {}},
-      {"read reply answering something else", {WithByte(ReadReplyForTag(), 6, 0x31)}, 1, true, {}},
-      {"read reply of six bytes", {ReadReplyOf(sixBytes)}, 0, true, {}, std::nullopt, sixBytes, 6},
-      {"read reply longer than its message",
-       {Truncated(ReadReplyForTag(), 18)},
-       kStatusBefore,
-       false,
+      // Without data there is nothing to check: a failed read, not a bare signal.
+      {"read reply without data", {WithByte(ReadReplyForTag(), 5, 0x03)}, {Read(1)}, {}},
+      {"read reply answering something else",
+       {WithByte(ReadReplyForTag(), 6, 0x31)},
+       {Read(1)},
        {}},
-      {"identity request to all-call",
-       {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
-       kStatusBefore,
-       false,
-       {kHostIdentity}},
+      {"read reply of six bytes", {ReadReplyOf(sixBytes)}, {Read(0)}, {}, sixBytes, 6},
+      {"read reply longer than its message", {Truncated(ReadReplyForTag(), 18)}, {}, {}},
+      {"identity request to all-call", {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}, {}, {kHostIdentity}},
       {"unit identity reply",
        {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7}},
-       0,
-       true,
-       {},
-       Identity{0x6E, 0x00, 0x02, 0x00}},
-      {"short identity reply",
-       {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0xF7}},
-       kStatusBefore,
-       false,
+       {{AnswerKind::kIdentityReply, 0, {0x6E, 0x00, 0x02, 0x00}}},
        {}},
-      {"unknown general information",
-       {{0xF0, 0x7E, 0x00, 0x06, 0x03, 0xF7}},
-       kStatusBefore,
-       false,
-       {kAck1}},
-      {"universal, not general information",
-       {{0xF0, 0x7E, 0x00, 0x08, 0x01, 0xF7}},
-       kStatusBefore,
-       false,
-       {}},
-      {"another family", {{0xF0, 0x43, 0x00, 0x6E, 0x00, 0x00, 0xF7}}, kStatusBefore, false, {}},
-      {"not a SysEx buffer",
-       {{0x90, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}},
-       kStatusBefore,
-       false,
-       {}},
-      {"erase code from the unit",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x0A, 0xF7}},
-       kStatusBefore,
-       false,
-       {kAck1}},
-      {"unknown code", {{0xF0, 0x52, 0x00, 0x6E, 0x10, 0xF7}}, kStatusBefore, false, {kAck1}},
-      {"code 03 ignored", {{0xF0, 0x52, 0x00, 0x6E, 0x03, 0xF7}}, kStatusBefore, false, {}},
+      {"short identity reply", {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0xF7}}, {}, {}},
+      {"unknown general information", {{0xF0, 0x7E, 0x00, 0x06, 0x03, 0xF7}}, {}, {kAck1}},
+      {"universal, not general information", {{0xF0, 0x7E, 0x00, 0x08, 0x01, 0xF7}}, {}, {}},
+      {"another family", {{0xF0, 0x43, 0x00, 0x6E, 0x00, 0x00, 0xF7}}, {}, {}},
+      {"not a SysEx buffer", {{0x90, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}}, {}, {}},
+      {"erase code from the unit", {{0xF0, 0x52, 0x00, 0x6E, 0x0A, 0xF7}}, {}, {kAck1}},
+      {"unknown code", {{0xF0, 0x52, 0x00, 0x6E, 0x10, 0xF7}}, {}, {kAck1}},
+      {"code 03 ignored", {{0xF0, 0x52, 0x00, 0x6E, 0x03, 0xF7}}, {}, {}},
       {"codes 01 04 05 acknowledged",
        {{0xF0, 0x52, 0x00, 0x6E, 0x01, 0xF7},
         {0xF0, 0x52, 0x00, 0x6E, 0x04, 0xF7},
         {0xF0, 0x52, 0x00, 0x6E, 0x05, 0xF7}},
-       kStatusBefore,
-       false,
+       {},
        {kAck0, kAck0, kAck0}},
-      {"two acks in one tick, the last wins",
+      {"two acks in one tick are two answers",
        {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}, {0xF0, 0x52, 0x00, 0x6E, 0x00, 0x05, 0xF7}},
-       5,
-       true,
+       {Ack(0), Ack(5)},
        {}},
-      {"too short for a command code", {{0xF0, 0x52, 0x00, 0x6E}}, kStatusBefore, false, {}},
-      {"ack too short for its result", {{0xF0, 0x52, 0x00, 0x6E, 0x00}}, kStatusBefore, false, {}},
-      {"lone start byte", {{0xF0}}, kStatusBefore, false, {}},
-      {"empty buffer", {Bytes{}}, kStatusBefore, false, {}},
+      {"too short for a command code", {{0xF0, 0x52, 0x00, 0x6E}}, {}, {}},
+      {"ack too short for its result", {{0xF0, 0x52, 0x00, 0x6E, 0x00}}, {}, {}},
+      {"lone start byte", {{0xF0}}, {}, {}},
+      {"empty buffer", {Bytes{}}, {}, {}},
   };
 }
 
@@ -190,13 +172,24 @@ struct DispatcherRig {
   SysExSender sender{output};
   ReplySlot slot;
   ReplyDispatcher dispatcher{queue, sender, slot};
+
+  // Every answer the worker would be given now, in order.
+  std::vector<Answer> TakeAnswers() {
+    std::vector<Answer> answers;
+    for (WaitResult r = slot.Wait(0ms); r.outcome == WaitOutcome::kAnswered; r = slot.Wait(0ms)) {
+      answers.push_back(r.answer);
+    }
+    return answers;
+  }
 };
+
+// More answers owed than any case gives, so every answer is taken.
+constexpr int kOwed = 4;
 
 class ReplyDispatcherTest : public ::testing::TestWithParam<DispatchCase>, protected DispatcherRig {
  protected:
   void SetUp() override {
-    slot.PostStatus(kStatusBefore);
-    ASSERT_TRUE(slot.Wait(0ms));  // consume it: only the case's answers may signal
+    for (int i = 0; i < kOwed; ++i) slot.ExpectAnswer(1s);
   }
 };
 
@@ -207,13 +200,8 @@ TEST_P(ReplyDispatcherTest, HandlesEveryQueuedMessage) {
   dispatcher.HandleReplies();
 
   EXPECT_TRUE(queue.messages.empty());
-  EXPECT_EQ(slot.ReplyStatus(), c.status);
-  EXPECT_EQ(slot.Wait(0ms), c.signalled);
-  EXPECT_FALSE(slot.Wait(0ms)) << "the event holds at most one signal";
+  EXPECT_EQ(TakeAnswers(), c.answers);
   EXPECT_EQ(output.sent, c.sentBack);
-  if (c.identity) {
-    EXPECT_EQ(slot.DeviceIdentity(), *c.identity);
-  }
   EXPECT_EQ(dispatcher.ReadBack(0, c.readBack.size()), c.readBack);
   EXPECT_EQ(dispatcher.ReadBackOffset(), c.offset);
 }
@@ -230,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, ReplyDispatcherTest, ::testing::ValuesIn(Case
 class ReplyDispatcherStateTest : public ::testing::Test, protected DispatcherRig {};
 
 TEST_F(ReplyDispatcherStateTest, VerifiedRepliesFillTheBufferBackToBack) {
+  slot.ExpectAnswer(1s);
+  slot.ExpectAnswer(1s);
   queue.messages = {ReadReplyOf({1, 2, 3}), ReadReplyOf({4, 5})};
   dispatcher.HandleReplies();
   EXPECT_EQ(dispatcher.ReadBackOffset(), 5);
@@ -237,25 +227,34 @@ TEST_F(ReplyDispatcherStateTest, VerifiedRepliesFillTheBufferBackToBack) {
 }
 
 TEST_F(ReplyDispatcherStateTest, ReplyThatWouldNotFitWritesNothing) {
+  slot.ExpectAnswer(1s);
   dispatcher.SetReadBackOffset(static_cast<std::int32_t>(kReadBackBufferSize - 2));
   queue.messages = {ReadReplyForTag()};
   dispatcher.HandleReplies();
-  EXPECT_EQ(slot.ReplyStatus(), kStatusFailure);
-  EXPECT_TRUE(slot.Wait(0ms));
+  EXPECT_EQ(TakeAnswers(), std::vector<Answer>{Read(kStatusFailure)});
   EXPECT_EQ(dispatcher.ReadBackOffset(), static_cast<std::int32_t>(kReadBackBufferSize - 2));
   EXPECT_EQ(dispatcher.ReadBack(kReadBackBufferSize - 2, 2), (Bytes{0, 0}));
 }
 
-TEST_F(ReplyDispatcherStateTest, AnswersAfterClosingKeepTheClosingStatus) {
+TEST_F(ReplyDispatcherStateTest, AnswersWithNothingOwedAreIgnored) {
+  slot.ExpectAnswer(1s);
+  queue.messages = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x03, 0xF7},
+                    {0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}};
+  dispatcher.HandleReplies();
+  // The first answer is the one owed; the second had nobody to answer.
+  EXPECT_EQ(TakeAnswers(), std::vector<Answer>{Ack(3)});
+  EXPECT_EQ(slot.IgnoredAnswers(), 1u);
+}
+
+TEST_F(ReplyDispatcherStateTest, AnswersAfterClosingAreDroppedAndEveryWaitEndsAtOnce) {
+  slot.ExpectAnswer(1s);
   slot.Close();
   queue.messages = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7},
                     {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0xF7},
                     ReadReplyForTag()};
   dispatcher.HandleReplies();
-  EXPECT_EQ(slot.ReplyStatus(), kStatusClosing);
-  EXPECT_TRUE(slot.Wait(0ms));  // closing ends every wait at once
-  EXPECT_TRUE(slot.Wait(0ms));
-  EXPECT_EQ(slot.ReplyStatus(), kStatusClosing);
+  EXPECT_EQ(slot.Wait(10s).outcome, WaitOutcome::kClosing);
+  EXPECT_EQ(slot.Wait(10s).outcome, WaitOutcome::kClosing);
 }
 
 TEST_F(ReplyDispatcherStateTest, IdentityRequestIsAnsweredWithTheAdoptedModel) {

@@ -145,7 +145,7 @@ int Run(const CliOptions& options) {
     if (trace) {
       context.SetMessageTrace(
           [&trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
-            trace->Write(direction == engine::TraceDirection::kSent ? '>' : '<', message);
+            trace->Write(engine::TraceMark(direction), message);
           });
     }
     context.StartReplyTimer();

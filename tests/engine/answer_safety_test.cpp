@@ -1,0 +1,270 @@
+// Answers that come late, twice, garbled or not at all, sends the port
+// refuses, and a copy that serves one unit after another: a run either
+// completes with every image in place or ends with its designed text.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+#include "protocol/messages.h"
+#include "resources/string_table.h"
+#include "tests/engine/engine_rig.h"
+
+namespace vessa::engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using unit::CommandKind;
+
+constexpr int kCompletes = 0;
+
+std::string Completed() {
+  return "status:" + std::string(resources::LoadString(resources::kIdsUpdateCompleted));
+}
+
+// The run's end as the operator sees it: the error box, or the completed text
+// followed by the restored controls.
+void ExpectEnd(const RecordingUi& ui, int expectedError) {
+  const auto calls = ui.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  if (expectedError == kCompletes) {
+    EXPECT_THAT(ui.Errors(), IsEmpty());
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_THAT(std::vector(calls.end() - 3, calls.end()),
+                ElementsAre(Completed(), "restore", "execute:0"));
+  } else {
+    EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(expectedError)));
+    EXPECT_THAT(std::vector(calls.end() - 2, calls.end()),
+                ElementsAre("error:" + std::to_string(expectedError), "restore"));
+  }
+}
+
+EngineTimings WithChunkWait(std::chrono::milliseconds wait) {
+  return ShortWait(&EngineTimings::writeChunkWait, wait);
+}
+
+struct AnswerOrderCase {
+  const char* name;
+  std::vector<std::string> faults;
+  EngineTimings timings;
+  int expectedError;  // kCompletes: completed with every image in place
+};
+
+void PrintTo(const AnswerOrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AnswerOrder : public ::testing::TestWithParam<AnswerOrderCase> {};
+
+// A fresh unit, so every image must land for the run to count as complete.
+TEST_P(AnswerOrder, EndsAsTheAnswersDecide) {
+  const AnswerOrderCase& c = GetParam();
+  UnitRig rig(WithFaults(c.faults));
+  RecordingUi ui;
+  UpdateContext context(ui, rig.Driver(), c.timings);
+  RunOnce(context);
+
+  ExpectEnd(ui, c.expectedError);
+  if (c.expectedError == kCompletes) {
+    EXPECT_EQ(rig.Unit().FirstImageNotInPlace(), std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LateLostAndOutOfTurn, AnswerOrder,
+                         ::testing::Values(
+                             // Chunk 2's answer comes after its wait, while its re-sent copy is
+                             // out; a later chunk is refused and must be sent again.
+                             AnswerOrderCase{"LateAnswerThenARefusedChunk",
+                                             {"write:2:delay=450", "write:10:error=3"},
+                                             WithChunkWait(300ms),
+                                             kCompletes},
+                             // The late answer is an error; the re-sent copy's answer is a success.
+                             AnswerOrderCase{"LateErrorThenSuccessForTheResentCopy",
+                                             {"write:2:error=3,delay=450", "write:12:error=3"},
+                                             WithChunkWait(300ms),
+                                             kCompletes},
+                             // The unit stalls on one copy; the copies re-sent meanwhile queue
+                             // behind it, so every answer for that chunk arrives after its wait.
+                             AnswerOrderCase{"SeveralCopiesAllAnsweredLate",
+                                             {"write:2:delay=700", "write:12:error=3"},
+                                             WithChunkWait(300ms),
+                                             kCompletes},
+                             // The enter-update command is answered twice; the second answer comes
+                             // in the pause after it, when nothing is owed, and must not end the
+                             // boot-area read's wait.
+                             AnswerOrderCase{
+                                 "AnAnswerWithNothingOwed",
+                                 {"enter:1:duplicate", "read:1:delay=200", "write:10:error=3"},
+                                 [] {
+                                   EngineTimings t = GenerousTimings();
+                                   t.enterUpdatePause = 2s;
+                                   return t;
+                                 }(),
+                                 kCompletes},
+                             // Every copy refused after a late answer: the designed text, not a
+                             // completion.
+                             AnswerOrderCase{"LateAnswerThenAChunkRefusedForGood",
+                                             {"write:2:delay=450", "write:5-40:error=3"},
+                                             WithChunkWait(300ms),
+                                             resources::kIdsTransferError}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A result byte of 0xFF, which no well-formed message carries, answering each
+// kind of command: it is the unit's error, never the window closing, so the
+// run always ends in the open with its controls back.
+struct GarbledResultCase {
+  const char* name;
+  std::string fault;
+  int expectedError;
+};
+
+void PrintTo(const GarbledResultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GarbledResult : public ::testing::TestWithParam<GarbledResultCase> {};
+
+TEST_P(GarbledResult, IsAnErrorAnswer) {
+  const GarbledResultCase& c = GetParam();
+  UnitRig rig(WithFaults({c.fault}, true));
+  RecordingUi ui;
+  UpdateContext context(ui, rig.Driver(), GenerousTimings());
+  RunOnce(context);
+  ExpectEnd(ui, c.expectedError);
+  EXPECT_FALSE(context.UpdateInProgress());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWait, GarbledResult,
+    ::testing::Values(
+        GarbledResultCase{"Identity", "identity:1:error=255", resources::kIdsIllegalDevice},
+        GarbledResultCase{"EnterUpdate", "enter:1:error=255", resources::kIdsTransferError},
+        GarbledResultCase{"BootRead", "read:1:error=255", resources::kIdsTransferError},
+        GarbledResultCase{"EraseIsSentAgain", "erase:1:error=255", kCompletes},
+        GarbledResultCase{"ChunkIsSentAgain", "write:1:error=255", kCompletes},
+        GarbledResultCase{"Finish", "finish:1:error=255", kCompletes}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One copy of the updater, one unit after another: nothing the first run
+// left behind may decide the second.
+TEST(SecondUnit, BootCheckNeverPassesOnWhatAnEarlierRunReadBack) {
+  // The first unit holds the images, so its run reads back the boot tag. The
+  // second is blank and answers the read without data.
+  TwoUnitRig rig(WithFaults({}, true), WithFaults({"read:1:nodata"}));
+  RecordingUi firstUi;
+  RecordingUi secondUi;
+  {
+    UpdateContext context(firstUi, rig.Driver(), GenerousTimings());
+    RunOnce(context);
+  }
+  ExpectEnd(firstUi, kCompletes);
+
+  secondUi.inSelection = secondUi.outSelection = 1;
+  UpdateContext context(secondUi, rig.Driver(), GenerousTimings());
+  RunOnce(context);
+  ExpectEnd(secondUi, resources::kIdsTransferError);
+  EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
+}
+
+TEST(SecondUnit, ReadBackOfTheSameContextIsNotReused) {
+  TwoUnitRig rig(WithFaults({}, true), WithFaults({"read:1:nodata"}));
+  RecordingUi ui;
+  UpdateContext context(ui, rig.Driver(), GenerousTimings());
+  RunOnce(context);
+  ExpectEnd(ui, kCompletes);
+
+  ui.inSelection = ui.outSelection = 1;
+  context.StartUpdate();
+  context.JoinWorker();
+  EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsTransferError)));
+  EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
+}
+
+TEST(SecondUnit, AStaleIdentityIsNeverAdopted) {
+  // The second unit answers the identity request with a plain acknowledgement.
+  TwoUnitRig rig(WithFaults({}, true), WithFaults({"identity:1:error=0"}));
+  RecordingUi ui;
+  UpdateContext context(ui, rig.Driver(), GenerousTimings());
+  RunOnce(context);
+  ExpectEnd(ui, kCompletes);
+
+  ui.inSelection = ui.outSelection = 1;
+  context.StartUpdate();
+  context.JoinWorker();
+  EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsIllegalDevice)));
+  EXPECT_EQ(rig.Second().Count(CommandKind::kEnter), 0u);
+}
+
+// Sends the port refuses count at once: every wait here is an hour, so a
+// run that waited for an answer to a copy that never left would never end.
+struct RefusedSendCase {
+  const char* name;
+  std::uint8_t command;    // device command byte whose sends are refused
+  std::uint32_t refusals;  // how many of them, from the first
+  int expectedError;
+};
+
+void PrintTo(const RefusedSendCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedSend : public ::testing::TestWithParam<RefusedSendCase> {};
+
+TEST_P(RefusedSend, CountsAsThatAttemptsFailureWithoutAWait) {
+  const RefusedSendCase& c = GetParam();
+  UnitRig rig(WithFaults({}, true));
+  std::atomic<std::uint32_t> refused{0};
+  RefusingSendDriver driver(rig.Driver(), [&](std::span<const std::uint8_t> m) {
+    const bool device = m.size() > protocol::kCommandOffset && m[1] == protocol::kDeviceFamily;
+    if (!device || m[protocol::kCommandOffset] != c.command) return false;
+    return refused.fetch_add(1) < c.refusals;
+  });
+  EngineTimings t = GenerousTimings();
+  t.identityWait = t.enterUpdateWait = t.finishWait = 1h;
+  t.bootReadWait = t.eraseWait = t.writeChunkWait = 1h;
+  RecordingUi ui;
+  UpdateContext context(ui, driver, t);
+  RunOnce(context);
+  ExpectEnd(ui, c.expectedError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, RefusedSend,
+    ::testing::Values(
+        RefusedSendCase{"EnterUpdate", protocol::kEnterUpdate, 1, resources::kIdsTimeOut1},
+        RefusedSendCase{"BootRead", protocol::kRead, 1, resources::kIdsTransferError},
+        RefusedSendCase{"Erase", protocol::kErase, 1, resources::kIdsTimeOut3},
+        RefusedSendCase{"ChunkEveryTime", protocol::kWrite, 32, resources::kIdsTimeOut2},
+        RefusedSendCase{"ChunkThreeTimesThenSent", protocol::kWrite, 3, kCompletes},
+        RefusedSendCase{"Finish", protocol::kFinish, 1, resources::kIdsTransferError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The trace shows the wire's order: no answer appears before the command it
+// answers, so at every line the answers seen never outnumber the commands.
+TEST(WireTrace, NeverShowsAnAnswerBeforeItsCommand) {
+  UnitRig rig(WithFaults({}, true));
+  RecordingUi ui;
+  std::mutex mutex;
+  std::vector<TraceDirection> lines;
+  UpdateContext context(ui, rig.Driver(), GenerousTimings());
+  context.SetMessageTrace([&](TraceDirection direction, std::span<const std::uint8_t>) {
+    std::lock_guard lock(mutex);
+    lines.push_back(direction);
+  });
+  RunOnce(context);
+  ExpectEnd(ui, kCompletes);
+
+  std::lock_guard lock(mutex);
+  std::size_t sent = 0;
+  std::size_t received = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    (lines[i] == TraceDirection::kSent ? sent : received) += 1;
+    ASSERT_LE(received, sent) << "line " << i;
+  }
+  EXPECT_EQ(received, sent);
+}
+
+}  // namespace
+}  // namespace vessa::engine::testing
