@@ -5,7 +5,8 @@
 namespace vessa::engine {
 
 CommandResult ExchangeCommand(protocol::ReplySlot& slot, std::chrono::milliseconds wait,
-                              const SendCopy& send, const AfterSend& afterSend) {
+                              const SendCopy& send, const AfterSend& afterSend,
+                              const BeforeWait& beforeWait) {
   slot.ExpectAnswer(wait);
   const bool sent = send() == protocol::kSent;
   if (!sent) slot.WithdrawExpectation();
@@ -13,6 +14,7 @@ CommandResult ExchangeCommand(protocol::ReplySlot& slot, std::chrono::millisecon
   // A send refused because the closing window took the port is a quiet end.
   if (slot.IsClosing()) return {CommandOutcome::kClosing, {}};
   if (!sent) return {CommandOutcome::kNotSent, {}};
+  if (beforeWait) beforeWait();
 
   const protocol::WaitResult result = slot.Wait(wait);
   switch (result.outcome) {

@@ -33,9 +33,13 @@ using SendCopy = std::function<std::int32_t()>;
 // What the run shows between the send and the wait.
 using AfterSend = std::function<void()>;
 
+// Told just before the wait for a copy that went out.
+using BeforeWait = std::function<void()>;
+
 // The answer is owed before the copy goes out, so one that comes back at
 // once is never taken for an answer nobody asked for.
 CommandResult ExchangeCommand(protocol::ReplySlot& slot, std::chrono::milliseconds wait,
-                              const SendCopy& send, const AfterSend& afterSend = {});
+                              const SendCopy& send, const AfterSend& afterSend,
+                              const BeforeWait& beforeWait);
 
 }  // namespace vessa::engine

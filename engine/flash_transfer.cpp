@@ -24,8 +24,8 @@ std::int32_t UpdateContext::EraseFlash(std::uint32_t address, std::uint32_t leng
   slot_.StartCommand();
   std::int32_t failures = 0;
   for (;;) {
-    const CommandResult erase = ExchangeCommand(
-        slot_, timings_.eraseWait,
+    const CommandResult erase = Exchange(
+        Command::kErase, failures + 1, timings_.eraseWait,
         [&] { return sender_.SendEraseCommand(sender_.ModelByte(), address, length); },
         [this] {
           workerUi_.SetProgressPos(kEraseProgressSent);
@@ -60,8 +60,8 @@ std::int32_t UpdateContext::WriteImage(std::uint32_t address, std::uint32_t leng
   slot_.StartCommand();
   for (;;) {
     if (offset + chunkLength > CurrentImageSize) chunkLength = CurrentImageSize - offset;
-    const CommandResult write = ExchangeCommand(
-        slot_, timings_.writeChunkWait,
+    const CommandResult write = Exchange(
+        Command::kWriteChunk, failures + 1, timings_.writeChunkWait,
         [&] {
           return sender_.SendWriteCommand(sender_.ModelByte(), CurrentImage.data() + offset,
                                           address + static_cast<std::uint32_t>(offset),

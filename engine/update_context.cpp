@@ -95,6 +95,13 @@ std::int32_t UpdateContext::Report(int stringId) {
   return kEngineFailed;
 }
 
+CommandResult UpdateContext::Exchange(Command command, std::int32_t copy,
+                                      std::chrono::milliseconds wait, const SendCopy& send,
+                                      const AfterSend& afterSend) {
+  return ExchangeCommand(slot_, wait, send, afterSend,
+                         [&] { workerUi_.AwaitingAnswer(command, copy, wait); });
+}
+
 void UpdateContext::Pause(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/command_exchange.h"
 #include "engine/engine_timings.h"
 #include "engine/port_adapters.h"
 #include "engine/user_interface.h"
@@ -65,6 +66,9 @@ class UpdateContext {
   std::int32_t CheckBootArea(bool& bootAreaDiffers);
   std::int32_t EraseFlash(std::uint32_t address, std::uint32_t length);
   std::int32_t WriteImage(std::uint32_t address, std::uint32_t length, std::int32_t imageId);
+  // One copy of a command and the wait for its answer, told to the front end.
+  CommandResult Exchange(Command command, std::int32_t copy, std::chrono::milliseconds wait,
+                         const SendCopy& send, const AfterSend& afterSend = {});
   // Shows the text, restores the controls and fails.
   std::int32_t Report(int stringId);
   void Pause(std::chrono::milliseconds duration);

@@ -28,8 +28,8 @@ void UpdateContext::UpdateWorker() {
   workerUi_.SetStepText(StepText(0));
 
   slot_.StartCommand();
-  const CommandResult identity = ExchangeCommand(slot_, timings_.identityWait,
-                                                 [this] { return sender_.SendIdentityRequest(); });
+  const CommandResult identity = Exchange(Command::kIdentityRequest, 1, timings_.identityWait,
+                                          [this] { return sender_.SendIdentityRequest(); });
   if (identity.outcome == CommandOutcome::kClosing) return;
   if (identity.outcome == CommandOutcome::kNotSent) {
     Report(kIdsCantOpenMidiOut);
@@ -54,8 +54,9 @@ void UpdateContext::UpdateWorker() {
   sender_.PublishHostIdentity();
 
   slot_.StartCommand();
-  const CommandResult enter = ExchangeCommand(
-      slot_, timings_.enterUpdateWait, [this] { return sender_.SendEnterUpdate(); },
+  const CommandResult enter = Exchange(
+      Command::kEnterUpdate, 1, timings_.enterUpdateWait,
+      [this] { return sender_.SendEnterUpdate(); },
       [this] { workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash))); });
   // The closing window must not be touched, so the text stays as it is then.
   if (enter.outcome == CommandOutcome::kClosing) return;
@@ -78,7 +79,7 @@ void UpdateContext::UpdateWorker() {
 
   slot_.StartCommand();
   const CommandResult finish =
-      ExchangeCommand(slot_, timings_.finishWait, [this] { return sender_.SendFinish(); });
+      Exchange(Command::kFinish, 1, timings_.finishWait, [this] { return sender_.SendFinish(); });
   if (finish.outcome == CommandOutcome::kClosing) return;
   // Any answer completes the run; its result is not examined.
   if (finish.Unanswered()) {
@@ -117,7 +118,7 @@ std::int32_t UpdateContext::CheckBootArea(bool& bootAreaDiffers) {
 
   dispatcher_.SetReadBackOffset(0);
   slot_.StartCommand();
-  const CommandResult read = ExchangeCommand(slot_, timings_.bootReadWait, [this] {
+  const CommandResult read = Exchange(Command::kBootAreaRead, 1, timings_.bootReadWait, [this] {
     return sender_.SendReadRequest(kBootTagAddress, kBootTagLength);
   });
   if (read.outcome == CommandOutcome::kClosing) return kEngineFailed;

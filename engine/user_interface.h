@@ -4,6 +4,7 @@
 // Operations marked "worker" are called from the update worker's thread and
 // must take effect in call order; ShowError blocks until dismissed.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ enum class Control : int {
   kMidiOutList = 1001,
   kRescanDevice = 1004,
 };
+
+// The commands of a run, as a front end may name them.
+enum class Command { kIdentityRequest, kEnterUpdate, kBootAreaRead, kErase, kWriteChunk, kFinish };
 
 class UserInterface {
  public:
@@ -36,6 +40,12 @@ class UserInterface {
   // clears UpdateInProgress itself right after.
   virtual void RestoreControls() = 0;
   virtual void EnableExecute(bool enable) = 0;
+
+  // Worker, optional: a copy of a command went out (copy 1, or a re-send
+  // with a higher number) and the run now waits up to `wait` for its answer.
+  // The dialog shows nothing of it; a console can say what it waits for.
+  virtual void AwaitingAnswer(Command /*command*/, std::int32_t /*copy*/,
+                              std::chrono::milliseconds /*wait*/) {}
 };
 
 }  // namespace vessa::engine

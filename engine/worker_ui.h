@@ -36,6 +36,9 @@ class WorkerUi {
   void EnableExecute(bool enable) {
     if (Open()) ui_.EnableExecute(enable);
   }
+  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds wait) {
+    if (Open()) ui_.AwaitingAnswer(command, copy, wait);
+  }
 
  private:
   bool Open() const { return !slot_.IsClosing(); }

@@ -40,6 +40,15 @@ class RecordingUi : public UserInterface {
   void SetProgressPos(std::int32_t position) override { Record("pos:" + std::to_string(position)); }
   void RestoreControls() override { Record("restore"); }
   void EnableExecute(bool enable) override { Record(enable ? "execute:1" : "execute:0"); }
+  // Kept apart from the other calls: one a command, "COMMAND:COPY".
+  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds) override {
+    std::lock_guard lock(mutex_);
+    awaits_.push_back(std::to_string(static_cast<int>(command)) + ":" + std::to_string(copy));
+  }
+  std::vector<std::string> Awaits() const {
+    std::lock_guard lock(mutex_);
+    return awaits_;
+  }
 
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mutex_);
@@ -63,6 +72,7 @@ class RecordingUi : public UserInterface {
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  std::vector<std::string> awaits_;
 };
 
 // Waits long enough that only a broken answer path would hit them, and no pauses.

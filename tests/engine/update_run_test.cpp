@@ -272,6 +272,21 @@ INSTANTIATE_TEST_SUITE_P(
                     kSkippedBootWrites + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(UpdateSuccessDetail, EveryCopyThatGoesOutIsToldWithItsNumber) {
+  UnitRig rig(WithFaults({"erase:1:error=3", "write:2-3:error=3"}, true));
+  RecordingUi ui;
+  UpdateContext context(ui, rig.Driver(), GenerousTimings());
+  RunOnce(context);
+  const auto awaits = ui.Awaits();
+  const auto erase = std::to_string(static_cast<int>(Command::kErase));
+  const auto chunk = std::to_string(static_cast<int>(Command::kWriteChunk));
+  ASSERT_GE(awaits.size(), 9u);
+  // Identity, enter-update, read; the first erase twice; then the chunks.
+  EXPECT_THAT(std::vector(awaits.begin() + 3, awaits.begin() + 9),
+              ElementsAre(erase + ":1", erase + ":2", erase + ":1", chunk + ":1", chunk + ":1",
+                          chunk + ":2"));
+}
+
 TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
   // Clear one bit of the tag's last byte in the unit's flash with a plain
   // write: the run must see the difference and rewrite the whole boot area.
