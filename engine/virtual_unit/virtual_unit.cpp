@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/update_plan.h"
+#include "engine/virtual_unit/flash_timing.h"
 #include "protocol/crc32.h"
 #include "protocol/encodings.h"
 #include "protocol/messages.h"
@@ -50,6 +51,9 @@ void VirtualUnit::Preload() {
 }
 
 void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
+  // A unit with one processor starts on a command once it is done with the
+  // one before, which is when the transport hands this one over.
+  const auto taken = std::chrono::steady_clock::now();
   if (trace_) trace_->Write('<', message);
   const auto kind = Classify(message);
   if (!kind) return;
@@ -59,7 +63,8 @@ void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
     answer = AnswerTo(*kind, message);
   }
   if (answer.bytes.empty()) return;
-  if (answer.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+  // Until a deadline on the steady clock: never answers early.
+  if (answer.busy.count() > 0) std::this_thread::sleep_until(taken + answer.busy);
   Send(answer.bytes);
 }
 
@@ -103,8 +108,13 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
   const std::uint32_t occurrence = ++counts_[kind];
   const FaultRule* fault = FaultFor(kind, occurrence);
   Answer answer;
+  // A dropped command never reached the unit, so it costs no time either.
   if (fault && fault->action == FaultAction::kDrop) return answer;
-  if (fault && fault->action == FaultAction::kDelay) answer.delayMs = fault->delayMs;
+  const auto service = options_.serviceTime.find(kind);
+  if (service != options_.serviceTime.end()) answer.busy += service->second;
+  if (fault && fault->action == FaultAction::kDelay) {
+    answer.busy += std::chrono::milliseconds(fault->delayMs);
+  }
   // An error answer leaves the unit as it was.
   if (fault && fault->action == FaultAction::kError) {
     answer.bytes = Ack(fault->code);
@@ -119,10 +129,10 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
       answer.bytes = ReadReply(m, corrupt);
       break;
     case CommandKind::kErase:
-      answer.bytes = Ack(Erase(m));
+      answer.bytes = Ack(Erase(m, answer.busy));
       break;
     case CommandKind::kWrite:
-      answer.bytes = Ack(Write(m));
+      answer.bytes = Ack(Write(m, answer.busy));
       break;
     case CommandKind::kEnter:
     case CommandKind::kFinish:
@@ -158,16 +168,17 @@ std::vector<std::uint8_t> VirtualUnit::ReadReply(std::span<const std::uint8_t> m
   return out;
 }
 
-std::uint8_t VirtualUnit::Erase(std::span<const std::uint8_t> m) {
+std::uint8_t VirtualUnit::Erase(std::span<const std::uint8_t> m, std::chrono::microseconds& busy) {
   if (m.size() < kEraseMinSize) return kUnitNotRecognised;
   const std::uint32_t address = DecodeSevenBitInt(&m[kEraseAddressOffset]);
   const std::uint32_t length = DecodeSevenBitInt(&m[kEraseLengthOffset]);
   if (!FitsFlash(address, length)) return kUnitOutOfRange;
   std::fill_n(flash_.begin() + address, length, kErasedByte);
+  if (options_.flashTimes) busy += TypicalEraseTime(address, length);
   return kUnitDone;
 }
 
-std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m) {
+std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m, std::chrono::microseconds& busy) {
   if (m.size() < kWriteDataOffset) return kUnitNotRecognised;
   const std::uint32_t address = DecodeSevenBitInt(&m[kWriteAddressOffset]);
   const std::uint32_t length = DecodeTwoByteLength(&m[kWriteLengthOffset]);
@@ -185,6 +196,7 @@ std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m) {
     if ((target[i] & data[i]) != data[i]) return kUnitNeedsErase;
   }
   std::copy(data.begin(), data.end(), target);
+  if (options_.flashTimes) busy += TypicalProgramTime(address, length);
   return kUnitDone;
 }
 

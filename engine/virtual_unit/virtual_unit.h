@@ -5,6 +5,7 @@
 // transport (the loopback driver in tests, virtual ports in vessa-unit-sim).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,7 +41,9 @@ class VirtualUnit {
   VirtualUnit& operator=(const VirtualUnit&) = delete;
 
   // One message from the host. Answers through the send function before it
-  // returns (after the delay of a delay fault). Calls must not overlap.
+  // returns, once the command's service time (and a delay fault's delay) has
+  // passed since the call. Calls must not overlap: the caller hands messages
+  // over one at a time in arrival order, so answers keep that order.
   void Receive(std::span<const std::uint8_t> message);
 
   // Commands of a kind received so far, re-sends included.
@@ -52,8 +55,8 @@ class VirtualUnit {
 
  private:
   struct Answer {
-    std::vector<std::uint8_t> bytes;  // empty: no answer
-    std::uint32_t delayMs = 0;
+    std::vector<std::uint8_t> bytes;    // empty: no answer
+    std::chrono::microseconds busy{0};  // service time, flash work and delay before answering
   };
 
   std::optional<CommandKind> Classify(std::span<const std::uint8_t> m) const;
@@ -62,8 +65,9 @@ class VirtualUnit {
   std::vector<std::uint8_t> Ack(std::uint8_t result) const;
   std::vector<std::uint8_t> IdentityReply() const;
   std::vector<std::uint8_t> ReadReply(std::span<const std::uint8_t> m, bool corrupt) const;
-  std::uint8_t Erase(std::span<const std::uint8_t> m);
-  std::uint8_t Write(std::span<const std::uint8_t> m);
+  // Each adds the flash's own time to `busy` when flash times are on.
+  std::uint8_t Erase(std::span<const std::uint8_t> m, std::chrono::microseconds& busy);
+  std::uint8_t Write(std::span<const std::uint8_t> m, std::chrono::microseconds& busy);
   void Preload();
   void Send(std::span<const std::uint8_t> message);
 
