@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "engine/update_plan.h"
@@ -227,11 +226,12 @@ std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace() const {
   return missing;
 }
 
-bool VirtualUnit::DumpFlash(const std::string& path) const {
+bool VirtualUnit::DumpFlash(std::ostream& out) const {
   std::lock_guard lock(mutex_);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(flash_.data()),
             static_cast<std::streamsize>(flash_.size()));
+  // Buffered bytes that never reach the file are a failure too.
+  out.flush();
   return static_cast<bool>(out);
 }
 

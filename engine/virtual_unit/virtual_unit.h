@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ class VirtualUnit {
   std::vector<std::uint8_t> Flash(std::uint32_t address, std::uint32_t length) const;
   // The first plan image that the flash does not hold at its plan address.
   std::optional<std::int32_t> FirstImageNotInPlace() const;
-  bool DumpFlash(const std::string& path) const;
+  // False when a trace file was asked for but could not be opened.
+  bool TraceOpen() const { return !trace_ || trace_->IsOpen(); }
+  // Writes the whole flash; false when not every byte reached the stream.
+  bool DumpFlash(std::ostream& out) const;
 
  private:
   struct Answer {
