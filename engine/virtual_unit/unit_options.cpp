@@ -86,6 +86,21 @@ bool ParseAction(std::string_view text, FaultRule& rule) {
   return ParseDelay(text.substr(comma + 1), rule);
 }
 
+// "realistic", or "KIND=MS" setting that kind's time.
+bool ParseServiceTime(std::string_view text, UnitOptions& options) {
+  if (text == "realistic") {
+    options.flashTimes = true;
+    return true;
+  }
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return false;
+  const auto kind = ParseKind(text.substr(0, equals));
+  const auto ms = ParseNumber<std::uint32_t>(text.substr(equals + 1));
+  if (!kind || !ms) return false;
+  options.serviceTime[*kind] = std::chrono::milliseconds(*ms);
+  return true;
+}
+
 std::optional<protocol::Identity> ParseIdentity(std::string_view text) {
   constexpr std::size_t kHexDigits = 8;
   if (text.size() != kHexDigits) return std::nullopt;
@@ -126,7 +141,8 @@ bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, U
     ++index;
     return true;
   }
-  const bool takesValue = option == "--identity" || option == "--fault" || option == "--trace" ||
+  const bool takesValue = option == "--identity" || option == "--fault" ||
+                          option == "--service-time" || option == "--trace" ||
                           option == "--dump-flash";
   if (!takesValue) return false;
   if (index + 1 >= args.size()) {
@@ -148,6 +164,11 @@ bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, U
       return false;
     }
     options.faults.push_back(*rule);
+  } else if (option == "--service-time") {
+    if (!ParseServiceTime(value, options)) {
+      error = "bad service time '" + value + "' (KIND=MS or realistic)";
+      return false;
+    }
   } else if (option == "--trace") {
     options.traceFile = value;
   } else {
@@ -164,6 +185,10 @@ const char* UnitOptionsUsage() {
          "                       N..M its occurrences from 1, ACTION "
          "drop|error=CODE|corrupt|nodata|duplicate|delay=MS,\n"
          "                       any but drop and delay optionally followed by ,delay=MS\n"
+         "  --service-time KIND=MS  repeatable; the unit works MS on each command of KIND\n"
+         "                       before it answers, one command at a time (default 0)\n"
+         "  --service-time realistic  erases and writes also take a NOR flash's typical\n"
+         "                       erase and program times for their region\n"
          "  --dump-flash FILE    write the flash to FILE at the end\n";
 }
 

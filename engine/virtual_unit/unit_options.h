@@ -1,9 +1,11 @@
 #pragma once
-// How a virtual unit behaves: its identity, its starting flash, and faults
-// injected into its answers. Parsed from the same option strings by the
-// library and by the vessa-unit-sim executable.
+// How a virtual unit behaves: its identity, its starting flash, how long it
+// works on a command, and faults injected into its answers. Parsed from the
+// same option strings by the library and by the vessa-unit-sim executable.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,12 @@ struct UnitOptions {
   protocol::Identity identity = kDefaultUnitIdentity;
   bool preload = false;  // flash starts holding the images at their plan addresses
   std::vector<FaultRule> faults;
+  // What the unit spends on each command of a kind before it answers; a kind
+  // not listed is answered at once.
+  std::map<CommandKind, std::chrono::milliseconds> serviceTime;
+  // Erases and writes that change the flash also take the time a NOR flash
+  // typically needs for their region, on top of serviceTime.
+  bool flashTimes = false;
   std::string traceFile;
   std::string dumpFlashFile;
 };

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "engine/update_plan.h"
+#include "engine/virtual_unit/flash_timing.h"
 #include "protocol/crc32.h"
 #include "protocol/encodings.h"
 #include "protocol/messages.h"
@@ -50,6 +50,9 @@ void VirtualUnit::Preload() {
 }
 
 void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
+  // A unit with one processor starts on a command once it is done with the
+  // one before, which is when the transport hands this one over.
+  const auto taken = std::chrono::steady_clock::now();
   if (trace_) trace_->Write('<', message);
   const auto kind = Classify(message);
   if (!kind) return;
@@ -59,7 +62,8 @@ void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
     answer = AnswerTo(*kind, message);
   }
   if (answer.bytes.empty()) return;
-  if (answer.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+  // Until a deadline on the steady clock: never answers early.
+  if (answer.busy.count() > 0) std::this_thread::sleep_until(taken + answer.busy);
   Send(answer.bytes);
   if (answer.twice) Send(answer.bytes);
 }
@@ -104,8 +108,12 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
   const std::uint32_t occurrence = ++counts_[kind];
   const FaultRule* fault = FaultFor(kind, occurrence);
   Answer answer;
+  // A dropped command never reached the unit, so it costs no time either.
   if (fault && fault->action == FaultAction::kDrop) return answer;
-  if (fault) answer.delayMs = fault->delayMs;
+  const auto service = options_.serviceTime.find(kind);
+  if (service != options_.serviceTime.end()) answer.busy += service->second;
+  // Any answer but a dropped one can come late.
+  if (fault) answer.busy += std::chrono::milliseconds(fault->delayMs);
   answer.twice = fault && fault->action == FaultAction::kDuplicate;
   // An error answer leaves the unit as it was.
   if (fault && fault->action == FaultAction::kError) {
@@ -125,10 +133,10 @@ VirtualUnit::Answer VirtualUnit::AnswerTo(CommandKind kind, std::span<const std:
       answer.bytes = ReadReply(m, corrupt);
       break;
     case CommandKind::kErase:
-      answer.bytes = Ack(Erase(m));
+      answer.bytes = Ack(Erase(m, answer.busy));
       break;
     case CommandKind::kWrite:
-      answer.bytes = Ack(Write(m));
+      answer.bytes = Ack(Write(m, answer.busy));
       break;
     case CommandKind::kEnter:
     case CommandKind::kFinish:
@@ -173,16 +181,17 @@ std::vector<std::uint8_t> VirtualUnit::ReadReply(std::span<const std::uint8_t> m
   return out;
 }
 
-std::uint8_t VirtualUnit::Erase(std::span<const std::uint8_t> m) {
+std::uint8_t VirtualUnit::Erase(std::span<const std::uint8_t> m, std::chrono::microseconds& busy) {
   if (m.size() < kEraseMinSize) return kUnitNotRecognised;
   const std::uint32_t address = DecodeSevenBitInt(&m[kEraseAddressOffset]);
   const std::uint32_t length = DecodeSevenBitInt(&m[kEraseLengthOffset]);
   if (!FitsFlash(address, length)) return kUnitOutOfRange;
   std::fill_n(flash_.begin() + address, length, kErasedByte);
+  if (options_.flashTimes) busy += TypicalEraseTime(address, length);
   return kUnitDone;
 }
 
-std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m) {
+std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m, std::chrono::microseconds& busy) {
   if (m.size() < kWriteDataOffset) return kUnitNotRecognised;
   const std::uint32_t address = DecodeSevenBitInt(&m[kWriteAddressOffset]);
   const std::uint32_t length = DecodeTwoByteLength(&m[kWriteLengthOffset]);
@@ -200,6 +209,7 @@ std::uint8_t VirtualUnit::Write(std::span<const std::uint8_t> m) {
     if ((target[i] & data[i]) != data[i]) return kUnitNeedsErase;
   }
   std::copy(data.begin(), data.end(), target);
+  if (options_.flashTimes) busy += TypicalProgramTime(address, length);
   return kUnitDone;
 }
 
@@ -230,11 +240,12 @@ std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace() const {
   return missing;
 }
 
-bool VirtualUnit::DumpFlash(const std::string& path) const {
+bool VirtualUnit::DumpFlash(std::ostream& out) const {
   std::lock_guard lock(mutex_);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(flash_.data()),
             static_cast<std::streamsize>(flash_.size()));
+  // Buffered bytes that never reach the file are a failure too.
+  out.flush();
   return static_cast<bool>(out);
 }
 

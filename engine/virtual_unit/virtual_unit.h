@@ -5,12 +5,14 @@
 // transport (the loopback driver in tests, virtual ports in vessa-unit-sim).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,7 +42,9 @@ class VirtualUnit {
   VirtualUnit& operator=(const VirtualUnit&) = delete;
 
   // One message from the host. Answers through the send function before it
-  // returns (after the delay of a delay fault). Calls must not overlap.
+  // returns, once the command's service time (and a delay fault's delay) has
+  // passed since the call. Calls must not overlap: the caller hands messages
+  // over one at a time in arrival order, so answers keep that order.
   void Receive(std::span<const std::uint8_t> message);
 
   // Commands of a kind received so far, re-sends included.
@@ -48,13 +52,16 @@ class VirtualUnit {
   std::vector<std::uint8_t> Flash(std::uint32_t address, std::uint32_t length) const;
   // The first plan image that the flash does not hold at its plan address.
   std::optional<std::int32_t> FirstImageNotInPlace() const;
-  bool DumpFlash(const std::string& path) const;
+  // False when a trace file was asked for but could not be opened.
+  bool TraceOpen() const { return !trace_ || trace_->IsOpen(); }
+  // Writes the whole flash; false when not every byte reached the stream.
+  bool DumpFlash(std::ostream& out) const;
 
  private:
   struct Answer {
-    std::vector<std::uint8_t> bytes;  // empty: no answer
-    std::uint32_t delayMs = 0;
-    bool twice = false;
+    std::vector<std::uint8_t> bytes;    // empty: no answer
+    std::chrono::microseconds busy{0};  // service time, flash work and delay before answering
+    bool twice = false;                 // the same answer sent again right after
   };
 
   std::optional<CommandKind> Classify(std::span<const std::uint8_t> m) const;
@@ -64,8 +71,9 @@ class VirtualUnit {
   std::vector<std::uint8_t> IdentityReply() const;
   std::vector<std::uint8_t> ReadReplyWithoutData() const;
   std::vector<std::uint8_t> ReadReply(std::span<const std::uint8_t> m, bool corrupt) const;
-  std::uint8_t Erase(std::span<const std::uint8_t> m);
-  std::uint8_t Write(std::span<const std::uint8_t> m);
+  // Each adds the flash's own time to `busy` when flash times are on.
+  std::uint8_t Erase(std::span<const std::uint8_t> m, std::chrono::microseconds& busy);
+  std::uint8_t Write(std::span<const std::uint8_t> m, std::chrono::microseconds& busy);
   void Preload();
   void Send(std::span<const std::uint8_t> message);
 

@@ -50,6 +50,8 @@ struct AnswerOrderCase {
   std::vector<std::string> faults;
   EngineTimings timings;
   int expectedError;  // kCompletes: completed with every image in place
+  // Time the unit takes for each command before it answers, as a real one does.
+  std::chrono::milliseconds serviceTime = 1ms;
 };
 
 void PrintTo(const AnswerOrderCase& c, std::ostream* os) {
@@ -61,7 +63,12 @@ class AnswerOrder : public ::testing::TestWithParam<AnswerOrderCase> {};
 // A fresh unit, so every image must land for the run to count as complete.
 TEST_P(AnswerOrder, EndsAsTheAnswersDecide) {
   const AnswerOrderCase& c = GetParam();
-  UnitRig rig(WithFaults(c.faults));
+  unit::UnitOptions options = WithFaults(c.faults);
+  for (const auto kind : {CommandKind::kIdentity, CommandKind::kEnter, CommandKind::kRead,
+                          CommandKind::kErase, CommandKind::kWrite, CommandKind::kFinish}) {
+    options.serviceTime[kind] = c.serviceTime;
+  }
+  UnitRig rig(std::move(options));
   RecordingUi ui;
   UpdateContext context(ui, rig.Driver(), c.timings);
   RunOnce(context);
@@ -79,12 +86,20 @@ INSTANTIATE_TEST_SUITE_P(LateLostAndOutOfTurn, AnswerOrder,
                              AnswerOrderCase{"LateAnswerThenARefusedChunk",
                                              {"write:2:delay=450", "write:10:error=3"},
                                              WithChunkWait(300ms),
-                                             kCompletes},
+                                             kCompletes,
+                                             3ms},
                              // The late answer is an error; the re-sent copy's answer is a success.
                              AnswerOrderCase{"LateErrorThenSuccessForTheResentCopy",
                                              {"write:2:error=3,delay=450", "write:12:error=3"},
                                              WithChunkWait(300ms),
                                              kCompletes},
+                             // A unit that answers at once: the late answer and the re-sent copy's
+                             // reach the dispatcher together, and are still two answers.
+                             AnswerOrderCase{"TwoAnswersInOneDispatcherPass",
+                                             {"write:2:error=3,delay=450", "write:12:error=3"},
+                                             WithChunkWait(300ms),
+                                             kCompletes,
+                                             0ms},
                              // The unit stalls on one copy; the copies re-sent meanwhile queue
                              // behind it, so every answer for that chunk arrives after its wait.
                              AnswerOrderCase{"SeveralCopiesAllAnsweredLate",

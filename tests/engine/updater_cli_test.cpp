@@ -57,6 +57,8 @@ TEST(CliOptionParsing, RefusesBadCommandLines) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--preload"},
                                                {"--in"},
                                                {"--simulate", "--fault", "bad"},
+                                               {"--service-time", "write=3"},
+                                               {"--simulate", "--service-time", "write"},
                                                {"--frobnicate"}}) {
     std::string error;
     EXPECT_FALSE(Parse(args, error)) << args[0];

@@ -339,6 +339,12 @@ DrawnRun DrawRun(std::uint64_t seed, const engine::EngineTimings& timings) {
   run.faults = Settle(std::move(drawn));
 
   run.options.preload = run.preload;
+  // A unit that takes its time, as a real one does, well inside every wait.
+  for (const auto kind : {CommandKind::kIdentity, CommandKind::kEnter, CommandKind::kRead,
+                          CommandKind::kFinish, CommandKind::kWrite}) {
+    run.options.serviceTime[kind] = std::chrono::milliseconds(drawer.Between(0, 2));
+  }
+  run.options.serviceTime[CommandKind::kErase] = std::chrono::milliseconds(drawer.Between(0, 40));
   for (const DrawnFault& f : run.faults) {
     run.options.faults.push_back(RuleFor(f, timings));
     run.rules.push_back(RuleText(run.options.faults.back()));

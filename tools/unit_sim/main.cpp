@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr int kExitServed = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitFlashDiffers = 3;
 constexpr int kExitNoServer = 4;
+constexpr int kExitDumpFailed = 5;  // served, but the flash dump was not written
 
 struct SimOptions {
   std::string name = engine::unit::kDefaultUnitName;
@@ -55,10 +57,11 @@ bool Parse(const std::vector<std::string>& args, SimOptions& options, std::strin
   return true;
 }
 
-int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
-  if (!options.unit.dumpFlashFile.empty() && !unit.DumpFlash(options.unit.dumpFlashFile)) {
-    std::fprintf(stderr, "vessa-unit-sim: cannot write %s\n", options.unit.dumpFlashFile.c_str());
-  }
+void ReportUnwritable(const char* option, const std::string& path) {
+  std::fprintf(stderr, "vessa-unit-sim: cannot write %s (%s)\n", path.c_str(), option);
+}
+
+int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
   if (!options.verify) return kExitServed;
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
@@ -67,6 +70,15 @@ int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
   }
   std::printf("vessa-unit-sim: flash verified, every image at its plan address.\n");
   return kExitServed;
+}
+
+int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit, std::ofstream& dump) {
+  int status = Verify(options, unit);
+  if (dump.is_open() && !unit.DumpFlash(dump)) {
+    ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
+    if (status == kExitServed) status = kExitDumpFailed;
+  }
+  return status;
 }
 
 }  // namespace
@@ -78,6 +90,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vessa-unit-sim: %s\n%s%s", error.c_str(), Usage().c_str(),
                  engine::unit::UnitOptionsUsage());
     return kExitUsage;
+  }
+  // The dump file is opened now, so a bad path is refused before serving.
+  std::ofstream dump;
+  if (!options.unit.dumpFlashFile.empty()) {
+    dump.open(options.unit.dumpFlashFile, std::ios::binary | std::ios::trunc);
+    if (!dump.is_open()) {
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
+      return kExitUsage;
+    }
   }
 
   // Every thread started from here on inherits the blocked signals, so only
@@ -93,6 +114,10 @@ int main(int argc, char** argv) {
   engine::unit::VirtualUnit unit(options.unit, [&replyPorts](std::span<const std::uint8_t> m) {
     if (auto* ports = replyPorts.load()) ports->Send(m, kSendLimit);
   });
+  if (!unit.TraceOpen()) {
+    ReportUnwritable("--trace", options.unit.traceFile);
+    return kExitUsage;
+  }
   auto ports = midi::jack::OpenVirtualPorts(
       options.name, [&](midi::jack::VirtualPortPair& pair, std::span<const std::uint8_t> m) {
         replyPorts.store(&pair);
@@ -110,5 +135,5 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   ports.reset();  // no delivery runs after this
-  return Finish(options, unit);
+  return Finish(options, unit, dump);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ enum ExitStatus : int {
   kExitFailed = 1,
   kExitUsage = 2,
   kExitFlashDiffers = 3,
+  kExitDumpFailed = 4,  // the run ended well, but the flash dump was not written
 };
 
 struct PortLists {
@@ -86,6 +88,10 @@ bool ChoosePorts(const CliOptions& options, const PortLists& ports, bool simulat
   return in >= 0 && out >= 0;
 }
 
+void ReportUnwritable(const char* option, const std::string& path) {
+  std::fprintf(stderr, "vessa-updater-cli: cannot write %s (%s)\n", path.c_str(), option);
+}
+
 // The built-in virtual unit on a loopback device of its own.
 class SimulatedUnit {
  public:
@@ -128,11 +134,25 @@ int Run(const CliOptions& options) {
   std::printf("MIDI IN  %d  %s\nMIDI OUT %d  %s\n", in, ports.inputs[in].c_str(), out,
               ports.outputs[out].c_str());
 
+  // Every file the run will write is opened now, so a bad path is refused
+  // before the unit is touched.
   std::unique_ptr<engine::TraceFile> trace;
   if (!options.traceFile.empty()) {
     trace = std::make_unique<engine::TraceFile>(options.traceFile);
     if (!trace->IsOpen()) {
-      std::fprintf(stderr, "cannot write %s\n", options.traceFile.c_str());
+      ReportUnwritable("--trace", options.traceFile);
+      return kExitUsage;
+    }
+  }
+  if (simulated && !simulated->Unit().TraceOpen()) {
+    ReportUnwritable("--unit-trace", options.unit.traceFile);
+    return kExitUsage;
+  }
+  std::ofstream dump;
+  if (simulated && !options.unit.dumpFlashFile.empty()) {
+    dump.open(options.unit.dumpFlashFile, std::ios::binary | std::ios::trunc);
+    if (!dump.is_open()) {
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
       return kExitUsage;
     }
   }
@@ -155,11 +175,12 @@ int Run(const CliOptions& options) {
     status = ui.Completed() ? kExitCompleted : kExitFailed;
   }
   if (simulated) {
-    const auto& dump = options.unit.dumpFlashFile;
-    if (!dump.empty() && !simulated->Unit().DumpFlash(dump)) {
-      std::fprintf(stderr, "cannot write %s\n", dump.c_str());
-    }
     if (status == kExitCompleted) status = Verify(simulated->Unit());
+    if (dump.is_open() && !simulated->Unit().DumpFlash(dump)) {
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
+      // The run's own failure is the bigger news.
+      if (status == kExitCompleted) status = kExitDumpFailed;
+    }
   }
   return status;
 }
