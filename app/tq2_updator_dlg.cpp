@@ -107,6 +107,13 @@ void CTq2UpdatorDlg::CreateControls() {
   picture_ = CreateLabel(*this, control_name::kPicture, "", main_template::kPicture, units);
   stepField_ = CreateReadOnlyField(*this, control_name::kStepText, main_template::kStepText, units);
 
+  // Enter is the Execute command wherever the focus is. An auto-default
+  // button would take Enter whenever it has the focus, and Exit gets the
+  // focus as soon as a run disables Execute.
+  for (QPushButton* button : {executeButton_, exitButton_, rescanButton_}) {
+    button->setAutoDefault(false);
+  }
+
   connect(executeButton_, &QPushButton::clicked, this, [this] { StartUpdate(); });
   connect(exitButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(rescanButton_, &QPushButton::clicked, this, [this] { RescanDevices(); });
@@ -176,14 +183,19 @@ void CTq2UpdatorDlg::OnDestroy() {
 }
 
 void CTq2UpdatorDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter is the Execute command even while the button is disabled, so that
-  // a second Execute during a run is answered rather than ignored. A focused
-  // push button takes Enter itself before it gets here.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    StartUpdate();
+    OnEnterKey();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// Enter is the Execute command even while the button is disabled, so that a
+// second Execute during a run is answered rather than ignored. Once a run has
+// completed, Execute waits for Rescan Device, and so does Enter.
+void CTq2UpdatorDlg::OnEnterKey() {
+  const bool runGoingOn = context_->UpdateInProgress() || context_->WorkerRunning();
+  if (executeButton_->isEnabled() || runGoingOn) StartUpdate();
 }
 
 void CTq2UpdatorDlg::contextMenuEvent(QContextMenuEvent* event) {
