@@ -47,11 +47,14 @@ QComboBox* CreatePortList(QWidget& parent, const char* name, const DialogRect& r
 }
 
 // The port names as the driver reports them, kept as bytes so the
-// preselection compares exactly what the driver gave.
+// preselection compares exactly what the driver gave. Counted once: each
+// count lists the ports afresh, and the indices then opened mean the ports
+// of the last one, so every name shown must come from that same count.
 template <typename Port>
 std::vector<std::string> ListDeviceNames(const Port& port) {
   std::vector<std::string> names;
-  for (std::uint32_t device = 0; device < port.GetDeviceCount(); ++device) {
+  const std::uint32_t count = port.GetDeviceCount();
+  for (std::uint32_t device = 0; device < count; ++device) {
     names.push_back(port.GetDeviceName(device));
   }
   return names;
