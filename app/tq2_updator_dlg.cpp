@@ -47,11 +47,14 @@ QComboBox* CreatePortList(QWidget& parent, const char* name, const DialogRect& r
 }
 
 // The port names as the driver reports them, kept as bytes so the
-// preselection compares exactly what the driver gave.
+// preselection compares exactly what the driver gave. Counted once: each
+// count lists the ports afresh, and the indices then opened mean the ports
+// of the last one, so every name shown must come from that same count.
 template <typename Port>
 std::vector<std::string> ListDeviceNames(const Port& port) {
   std::vector<std::string> names;
-  for (std::uint32_t device = 0; device < port.GetDeviceCount(); ++device) {
+  const std::uint32_t count = port.GetDeviceCount();
+  for (std::uint32_t device = 0; device < count; ++device) {
     names.push_back(port.GetDeviceName(device));
   }
   return names;
@@ -106,6 +109,13 @@ void CTq2UpdatorDlg::CreateControls() {
                                main_template::kRescanDevice, units);
   picture_ = CreateLabel(*this, control_name::kPicture, "", main_template::kPicture, units);
   stepField_ = CreateReadOnlyField(*this, control_name::kStepText, main_template::kStepText, units);
+
+  // Enter is the Execute command wherever the focus is. An auto-default
+  // button would take Enter whenever it has the focus, and Exit gets the
+  // focus as soon as a run disables Execute.
+  for (QPushButton* button : {executeButton_, exitButton_, rescanButton_}) {
+    button->setAutoDefault(false);
+  }
 
   connect(executeButton_, &QPushButton::clicked, this, [this] { StartUpdate(); });
   connect(exitButton_, &QPushButton::clicked, this, &QDialog::reject);
@@ -176,14 +186,19 @@ void CTq2UpdatorDlg::OnDestroy() {
 }
 
 void CTq2UpdatorDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter is the Execute command even while the button is disabled, so that
-  // a second Execute during a run is answered rather than ignored. A focused
-  // push button takes Enter itself before it gets here.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    StartUpdate();
+    OnEnterKey();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// Enter is the Execute command even while the button is disabled, so that a
+// second Execute during a run is answered rather than ignored. Once a run has
+// completed, Execute waits for Rescan Device, and so does Enter.
+void CTq2UpdatorDlg::OnEnterKey() {
+  const bool runGoingOn = context_->UpdateInProgress() || context_->WorkerRunning();
+  if (executeButton_->isEnabled() || runGoingOn) StartUpdate();
 }
 
 void CTq2UpdatorDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -68,6 +68,7 @@ class CTq2UpdatorDlg : public QDialog, public engine::UserInterface {
   void CreateSystemMenu();
   void OnInitDialog();
   void OnDestroy();
+  void OnEnterKey();
   void ShowErrorBox(int stringId);
   QWidget* ControlWidget(engine::Control control);
 

@@ -11,7 +11,8 @@ namespace vessa::midi {
 
 // The process-wide driver the ports use by default.
 MidiDriver& SystemMidiDriver();
-// The loopback backend inside it, for attaching a virtual unit.
+// The loopback backend inside it, for attaching a virtual unit. Its lists
+// are the system driver's to count: list through SystemMidiDriver.
 loopback::LoopbackDriver& SystemLoopback();
 
 }  // namespace vessa::midi

@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,25 @@
 namespace vessa::midi::alsa {
 namespace {
 
+// What tells one listed port from any other: the card by its id and long
+// name (for a USB device the long name says where it is plugged in), the
+// device and subdevice, and their names. A card number alone goes to the
+// next card plugged in once the old one has gone.
+struct PortIdentity {
+  int card = 0;
+  int device = 0;
+  unsigned subdevice = 0;
+  std::string cardId;
+  std::string cardName;
+  std::string deviceName;
+  std::string subdeviceName;
+
+  bool operator==(const PortIdentity&) const = default;
+};
+
 struct RawMidiPort {
   std::string name;
-  std::string address;  // "hw:CARD,DEV,SUB"
+  PortIdentity identity;
 };
 
 using PortList = std::vector<RawMidiPort>;
@@ -30,47 +48,96 @@ void SilenceAlsa() {
   std::call_once(once, [] { snd_lib_error_set_handler(&QuietErrorHandler); });
 }
 
-std::string Address(int card, int device, unsigned subdevice) {
-  return "hw:" + std::to_string(card) + "," + std::to_string(device) + "," +
-         std::to_string(subdevice);
+// The name ALSA opens the port by: "hw:CARD,DEV,SUB".
+std::string Address(const PortIdentity& port) {
+  return "hw:" + std::to_string(port.card) + "," + std::to_string(port.device) + "," +
+         std::to_string(port.subdevice);
 }
 
-// Appends one device's ports in one direction; nothing when the device has
-// no stream that way.
-void AddDevicePorts(snd_ctl_t* control, int card, int device, snd_rawmidi_stream_t stream,
-                    PortList& ports) {
+// A card's control interface, closed when it goes.
+class CardControl {
+ public:
+  explicit CardControl(int card) {
+    if (snd_ctl_open(&control_, ("hw:" + std::to_string(card)).c_str(), 0) < 0) {
+      control_ = nullptr;
+    }
+  }
+  ~CardControl() {
+    if (control_ != nullptr) snd_ctl_close(control_);
+  }
+  CardControl(const CardControl&) = delete;
+  CardControl& operator=(const CardControl&) = delete;
+  snd_ctl_t* get() const { return control_; }
+
+ private:
+  snd_ctl_t* control_ = nullptr;
+};
+
+struct CardNames {
+  std::string id;
+  std::string longName;
+};
+
+std::optional<CardNames> ReadCardNames(snd_ctl_t* control) {
+  snd_ctl_card_info_t* info = nullptr;
+  snd_ctl_card_info_alloca(&info);
+  if (snd_ctl_card_info(control, info) < 0) return std::nullopt;
+  return CardNames{snd_ctl_card_info_get_id(info), snd_ctl_card_info_get_longname(info)};
+}
+
+struct DeviceNames {
+  std::string device;
+  std::vector<std::string> subdevices;  // one per subdevice, empty when unknown
+};
+
+// Nothing when the device has no stream in that direction.
+std::optional<DeviceNames> ReadDeviceNames(snd_ctl_t* control, int device,
+                                           snd_rawmidi_stream_t stream) {
   snd_rawmidi_info_t* info = nullptr;
   snd_rawmidi_info_alloca(&info);
   snd_rawmidi_info_set_device(info, static_cast<unsigned>(device));
   snd_rawmidi_info_set_stream(info, stream);
   snd_rawmidi_info_set_subdevice(info, 0);
-  if (snd_ctl_rawmidi_info(control, info) < 0) return;
+  if (snd_ctl_rawmidi_info(control, info) < 0) return std::nullopt;
 
-  const std::string deviceName = snd_rawmidi_info_get_name(info);
+  DeviceNames names{snd_rawmidi_info_get_name(info), {}};
   const unsigned count = snd_rawmidi_info_get_subdevices_count(info);
-  std::vector<std::string> subdeviceNames;
   for (unsigned subdevice = 0; subdevice < count; ++subdevice) {
     snd_rawmidi_info_set_subdevice(info, subdevice);
     const bool known = snd_ctl_rawmidi_info(control, info) >= 0;
-    subdeviceNames.emplace_back(known ? snd_rawmidi_info_get_subdevice_name(info) : "");
+    names.subdevices.emplace_back(known ? snd_rawmidi_info_get_subdevice_name(info) : "");
   }
+  return names;
+}
 
-  const std::vector<std::string> names = SubdevicePortNames(deviceName, subdeviceNames);
-  for (unsigned subdevice = 0; subdevice < count; ++subdevice) {
-    const std::string address = Address(card, device, subdevice);
-    // A port must be listed under something the operator can pick.
-    ports.push_back({names[subdevice].empty() ? address : names[subdevice], address});
-  }
+PortIdentity Identify(int card, int device, unsigned subdevice, const CardNames& cardNames,
+                      const DeviceNames& names) {
+  return {card,
+          device,
+          subdevice,
+          cardNames.id,
+          cardNames.longName,
+          names.device,
+          names.subdevices[subdevice]};
 }
 
 void AddCardPorts(int card, snd_rawmidi_stream_t stream, PortList& ports) {
-  snd_ctl_t* control = nullptr;
-  if (snd_ctl_open(&control, ("hw:" + std::to_string(card)).c_str(), 0) < 0) return;
+  const CardControl control(card);
+  if (control.get() == nullptr) return;
+  const auto cardNames = ReadCardNames(control.get());
+  if (!cardNames) return;
   int device = -1;
-  while (snd_ctl_rawmidi_next_device(control, &device) >= 0 && device >= 0) {
-    AddDevicePorts(control, card, device, stream, ports);
+  while (snd_ctl_rawmidi_next_device(control.get(), &device) >= 0 && device >= 0) {
+    const auto names = ReadDeviceNames(control.get(), device, stream);
+    if (!names) continue;
+    const std::vector<std::string> portNames = SubdevicePortNames(names->device, names->subdevices);
+    for (unsigned subdevice = 0; subdevice < names->subdevices.size(); ++subdevice) {
+      const PortIdentity identity = Identify(card, device, subdevice, *cardNames, *names);
+      // A port must be listed under something the operator can pick.
+      const std::string& name = portNames[subdevice];
+      ports.push_back({name.empty() ? Address(identity) : name, identity});
+    }
   }
-  snd_ctl_close(control);
 }
 
 PortList ListPorts(snd_rawmidi_stream_t stream) {
@@ -86,33 +153,56 @@ PortList ListPorts(snd_rawmidi_stream_t stream) {
   return ports;
 }
 
+// Whether the port at the listed address is still the one listed.
+bool StillThere(const PortIdentity& listed, snd_rawmidi_stream_t stream) {
+  const CardControl control(listed.card);
+  if (control.get() == nullptr) return false;
+  const auto cardNames = ReadCardNames(control.get());
+  const auto names = ReadDeviceNames(control.get(), listed.device, stream);
+  if (!cardNames || !names || listed.subdevice >= names->subdevices.size()) return false;
+  return Identify(listed.card, listed.device, listed.subdevice, *cardNames, *names) == listed;
+}
+
+// Opens the port listed, or nothing when another stands at its address. The
+// check before keeps any other device from being opened at all; the check
+// once open cannot be outrun, since a card's number is not given to another
+// card while a handle on it is open.
+template <typename Connection, typename Open>
+std::unique_ptr<Connection> OpenListed(const std::optional<RawMidiPort>& port,
+                                       snd_rawmidi_stream_t stream, Open open) {
+  if (!port || !StillThere(port->identity, stream)) return nullptr;
+  std::unique_ptr<Connection> connection = open(Address(port->identity));
+  if (connection && !StillThere(port->identity, stream)) {
+    connection->Close();
+    return nullptr;
+  }
+  return connection;
+}
+
 class AlsaDriver : public MidiDriver {
  public:
   std::uint32_t InputCount() override { return inputs_.Refresh(); }
 
   std::string InputName(std::uint32_t index) override {
-    const auto port = inputs_.At(index);
-    return port ? port->name : std::string();
+    return inputs_.At(index).value_or(RawMidiPort{}).name;
   }
 
   std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
                                              void* instance) override {
-    const auto port = inputs_.At(index);
-    if (!port) return nullptr;
-    return OpenRawMidiInput(port->address, callback, instance);
+    return OpenListed<InputConnection>(
+        inputs_.At(index), SND_RAWMIDI_STREAM_INPUT,
+        [&](const std::string& address) { return OpenRawMidiInput(address, callback, instance); });
   }
 
   std::uint32_t OutputCount() override { return outputs_.Refresh(); }
 
   std::string OutputName(std::uint32_t index) override {
-    const auto port = outputs_.At(index);
-    return port ? port->name : std::string();
+    return outputs_.At(index).value_or(RawMidiPort{}).name;
   }
 
   std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    const auto port = outputs_.At(index);
-    if (!port) return nullptr;
-    return OpenRawMidiOutput(port->address);
+    return OpenListed<OutputConnection>(outputs_.At(index), SND_RAWMIDI_STREAM_OUTPUT,
+                                        &OpenRawMidiOutput);
   }
 
  private:

@@ -1,7 +1,9 @@
 #pragma once
-// One direction's port list of a backend, taken afresh whenever its count is
-// asked: an index means the port that stood at that place when the list was
-// last counted, which is what the operator saw.
+// One direction's port list, taken afresh whenever its count is asked and
+// only then: an index means the port that stood at that place when the list
+// was last counted, which is what the operator saw. Each entry keeps what is
+// needed to open exactly that port again; when it has gone, the open fails
+// rather than taking whatever stands at that place now.
 
 #include <cstdint>
 #include <functional>

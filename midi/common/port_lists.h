@@ -1,5 +1,6 @@
 #pragma once
-// A driver's port names in index order, as it reports them.
+// A driver's port names in index order, as it reports them, from one count:
+// the indices opened afterwards mean the ports of this very listing.
 
 #include <string>
 #include <vector>

@@ -66,6 +66,11 @@ void DeviceCore::Detach() {
   }
 }
 
+bool DeviceCore::Detached() {
+  std::lock_guard lock(inputMutex_);
+  return detached_;
+}
+
 bool DeviceCore::QueueFromHost(std::span<const std::uint8_t> message) {
   {
     std::lock_guard lock(mailbox_->mutex);

@@ -46,6 +46,7 @@ class DeviceCore {
   // The far side is gone: pending messages are dropped, the thread ends and
   // every later send in either direction fails.
   void Detach();
+  bool Detached();
 
   // Host side.
   bool QueueFromHost(std::span<const std::uint8_t> message);

@@ -28,8 +28,9 @@ class LoopbackDevice {
 
 class LoopbackDriver : public MidiDriver {
  public:
-  // Adds a device at the end of both port lists. It stays listed until the
-  // returned handle and every open connection to it are gone.
+  // Adds a device at the end of both port lists, as the next count lists
+  // them. It stays listed until the returned handle and every open connection
+  // to it are gone; once the handle is gone it can no longer be opened.
   virtual std::shared_ptr<LoopbackDevice> AddDevice(const std::string& name) = 0;
 };
 

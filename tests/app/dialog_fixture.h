@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,17 @@ class DialogFixture : public ::testing::Test {
   void Open(int instanceNumber, engine::EngineTimings timings = FastTimings()) {
     dialog_ = std::make_unique<CTq2UpdatorDlg>(instanceNumber, *driver_, timings);
     dialog_->show();
+    // Keys go where the focus is, and only an active window has focus.
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  }
+
+  // Enter as the operator presses it: to whichever control has the focus.
+  void PressEnterWhereTheFocusIs() {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing has the focus";
+    ASSERT_TRUE(dialog_->isAncestorOf(focused)) << focused->objectName().toStdString();
+    QTest::keyClick(focused, Qt::Key_Return);
   }
 
   template <typename T>

@@ -9,26 +9,10 @@
 
 #include "dialog_fixture.h"
 #include "qt_test_environment.h"
+#include "seen_box.h"
 
 namespace vessa::app::testing {
 namespace {
-
-// What an error box showed before the watcher dismissed it with OK.
-struct SeenBox {
-  QString caption;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-};
-
-std::function<void(QWidget&)> RecordAndDismiss(SeenBox& seen) {
-  return [&seen](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    if (box == nullptr) return;
-    seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-    box->button(QMessageBox::Ok)->click();
-  };
-}
 
 // ---- Preselection -------------------------------------------------------
 
@@ -201,8 +185,10 @@ TEST_F(DialogFixture, ExecuteDuringARunSaysInProgressAndTheRunGoesOn) {
 
   SeenBox seen;
   ModalWatcher watcher(RecordAndDismiss(seen), dialog_.get());
-  // The button is disabled; Enter is still the Execute command.
-  QTest::keyClick(dialog_.get(), Qt::Key_Return);
+  // The button is disabled and the focus has moved on to Exit; Enter is
+  // still the Execute command.
+  PressEnterWhereTheFocusIs();
+  ASSERT_TRUE(dialog_->isVisible()) << "Enter ended the dialog during a run";
   ASSERT_TRUE(WaitUntil([&] { return watcher.Handled(); }));
   EXPECT_EQ(seen.text, "In Progress.");
   EXPECT_EQ(State(), ControlState::kRunning);

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "midi/common/port_lists.h"
 #include "midi/jack/client.h"
 #include "midi/jack/driver.h"
 #include "midi/jack/virtual_ports.h"
+#include "midi/midi_in_port.h"
+#include "midi/midi_out_port.h"
+#include "midi/system_driver.h"
 #include "tests/midi/jack_test_support.h"
 
 namespace vessa::midi::jack {
@@ -126,6 +130,87 @@ TEST(JackListing, IndexPastTheListOpensNothing) {
   EXPECT_EQ(driver->OpenInput(past, &testing::BufferReceiver::Callback, nullptr), nullptr);
   EXPECT_EQ(driver->OpenOutput(past), nullptr);
 }
+
+// Units that come and go between listing and opening, seen through the
+// system driver and the ports as the dialog sees them.
+struct Units {
+  std::unique_ptr<VirtualPortPair> front;
+  std::unique_ptr<VirtualPortPair> listed;
+  std::unique_ptr<VirtualPortPair> newcomer;
+};
+
+struct JackHotPlugCase {
+  const char* what;
+  std::function<void(Units&)> change;
+  bool listedStays;
+};
+
+void PrintTo(const JackHotPlugCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+template <typename Port>
+std::vector<std::string> ListNames(const Port& port) {
+  std::vector<std::string> names;
+  const std::uint32_t count = port.GetDeviceCount();
+  for (std::uint32_t i = 0; i < count; ++i) names.push_back(port.GetDeviceName(i));
+  return names;
+}
+
+class JackHotPlug : public ::testing::TestWithParam<JackHotPlugCase> {};
+
+TEST_P(JackHotPlug, AnIndexOpensThePortListedThereOrNothing) {
+  const JackHotPlugCase& c = GetParam();
+  Units units;
+  units.front = OpenVirtualPorts(UniqueName("vessa-front"), nullptr);
+  units.listed = OpenVirtualPorts(UniqueName("vessa-listed"), nullptr);
+  ASSERT_TRUE(units.front && units.listed);
+  const std::string listedName = units.listed->ClientName();
+
+  MidiInPort in(SystemMidiDriver());
+  MidiOutPort out(SystemMidiDriver());
+  const std::vector<std::string> inputs = ListNames(in);
+  const std::vector<std::string> outputs = ListNames(out);
+  const std::uint32_t inIndex = IndexOf(inputs, listedName);
+  const std::uint32_t outIndex = IndexOf(outputs, listedName);
+  ASSERT_LT(inIndex, inputs.size());
+  ASSERT_LT(outIndex, outputs.size());
+  // A unit listed in front of the one picked, so that changes shift it.
+  ASSERT_LT(IndexOf(inputs, units.front->ClientName()), inIndex);
+  ASSERT_LT(IndexOf(outputs, units.front->ClientName()), outIndex);
+
+  c.change(units);
+  in.DeviceIndex = inIndex;
+  EXPECT_EQ(in.Open(), c.listedStays ? 1 : 0);
+  EXPECT_EQ(out.Open(outIndex), c.listedStays ? 1 : 0);
+
+  RawClient probe(UniqueName("vessa-probe"));
+  ASSERT_NE(probe.get(), nullptr);
+  const auto wired = [&probe](const std::unique_ptr<VirtualPortPair>& unit) {
+    return unit ? probe.ConnectionsOf(unit->OutputPortName()).size() +
+                      probe.ConnectionsOf(unit->InputPortName()).size()
+                : 0;
+  };
+  EXPECT_EQ(wired(units.listed), c.listedStays ? 2u : 0u);
+  EXPECT_EQ(wired(units.front), 0u);
+  EXPECT_EQ(wired(units.newcomer), 0u);
+  out.Close();
+  in.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JackListing, JackHotPlug,
+    ::testing::Values(JackHotPlugCase{"a unit listed in front of it has gone",
+                                      [](Units& units) { units.front.reset(); }, true},
+                      JackHotPlugCase{"the unit listed has gone and another has come",
+                                      [](Units& units) {
+                                        units.listed.reset();
+                                        units.newcomer =
+                                            OpenVirtualPorts(UniqueName("vessa-newcomer"), nullptr);
+                                        ASSERT_NE(units.newcomer, nullptr);
+                                      },
+                                      false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(JackVirtualPorts, NameAlreadyTakenIsRefused) {
   const std::string unit = UniqueName("vessa-twice");
