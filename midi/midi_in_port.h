@@ -24,7 +24,7 @@ class MidiInPort {
   MidiInPort& operator=(const MidiInPort&) = delete;
 
   // 1 when the port is open and receiving (also when it already was), 0 when not.
-  int Open();
+  [[nodiscard]] int Open();
   void Close();
 
   // The oldest queued message, or an empty span (null data) when there is none.

@@ -25,11 +25,11 @@ class MidiOutPort {
   MidiOutPort& operator=(const MidiOutPort&) = delete;
 
   // 1 the device is open, 0 opening failed.
-  int Open(std::uint32_t index);
+  [[nodiscard]] int Open(std::uint32_t index);
   // 1 a device was held and has been given up, 0 there was none.
   int Close();
   // 1 sent and finished (kHeaderDone set), 0 failed.
-  int SendLongMessage(MidiHeader* header);
+  [[nodiscard]] int SendLongMessage(MidiHeader* header);
 
   std::string GetDeviceName(std::uint32_t index) const;
   std::uint32_t GetDeviceCount() const;

@@ -155,7 +155,10 @@ TEST_P(FailedRun, ShowsOneErrorBoxThenTheControlsAreBack) {
     silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
   }
   engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(50);
+  // Only a unit that stays silent is waited out; an answering one gets the
+  // whole generous wait, so a busy machine cannot turn its refusal into a
+  // time-out.
+  if (!c.unitAnswers) timings.identityWait = std::chrono::milliseconds(50);
   Open(1, timings);
 
   SeenBox seen;
