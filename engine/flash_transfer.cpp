@@ -1,8 +1,10 @@
 // Erasing one flash region and writing one image, every command acknowledged
 // by the unit before the next goes out.
-#include "engine/command_exchange.h"
-#include "engine/update_context.h"
+#include <algorithm>
+#include <thread>
+
 #include "engine/update_plan.h"
+#include "engine/update_run.h"
 #include "resources/string_table.h"
 
 namespace vessa::engine {
@@ -13,81 +15,74 @@ namespace {
 
 constexpr std::int32_t kEraseProgressRange = 10;
 constexpr std::int32_t kEraseProgressSent = 1;
-// Failures in a row that a command survives: one more ends the operation.
-constexpr std::int32_t kEraseFailuresAllowed = 6;
-constexpr std::int32_t kChunkFailuresAllowed = 31;
+
+// An erase survives six error answers; a missing answer is never followed
+// by a re-send.
+constexpr RetryRule kEraseRetry{6, false, kIdsTimeOut3, kIdsTransferError};
+// A chunk survives 31 failures of either kind; the last one's kind picks the text.
+constexpr RetryRule kChunkRetry{31, true, kIdsTimeOut2, kIdsTransferError};
 
 }  // namespace
 
-std::int32_t UpdateContext::EraseFlash(std::uint32_t address, std::uint32_t length) {
-  workerUi_.SetProgressRange(0, kEraseProgressRange);
+RunOutcome UpdateRun::SendUntilAcknowledged(Command command, std::chrono::milliseconds wait,
+                                            const RetryRule& rule, const SendCopy& send,
+                                            const AfterSend& afterSend) {
   slot_.StartCommand();
-  std::int32_t failures = 0;
-  for (;;) {
-    const CommandResult erase = Exchange(
-        Command::kErase, failures + 1, timings_.eraseWait,
-        [&] { return sender_.SendEraseCommand(sender_.ModelByte(), address, length); },
-        [this] {
-          workerUi_.SetProgressPos(kEraseProgressSent);
-          workerUi_.SetStatusText(std::string(LoadString(kIdsErasingFlash)));
-        });
-    if (erase.outcome == CommandOutcome::kClosing) return kEngineFailed;
-    // A missing answer is never followed by a re-send.
-    if (erase.Unanswered()) return Report(kIdsTimeOut3);
-    if (erase.answer.status == protocol::kStatusSuccess) {
-      workerUi_.SetProgressPos(kEraseProgressRange);
-      return kEngineOk;
+  for (std::int32_t failures = 0;; ++failures) {
+    const CommandResult result = Exchange(command, failures + 1, wait, send, afterSend);
+    if (result.outcome == CommandOutcome::kClosing) return RunOutcome::Closing();
+    if (result.Succeeded()) return RunOutcome::Done();
+    const bool unanswered = result.Unanswered();
+    if (unanswered && !rule.resendWhenUnanswered) return RunOutcome::Failed(rule.unansweredText);
+    if (failures >= rule.failuresAllowed) {
+      return RunOutcome::Failed(unanswered ? rule.unansweredText : rule.refusedText);
     }
-    if (failures >= kEraseFailuresAllowed) return Report(kIdsTransferError);
-    ++failures;
-    Pause(timings_.retryPause);
+    std::this_thread::sleep_for(timings_.retryPause);
   }
 }
 
-std::int32_t UpdateContext::WriteImage(std::uint32_t address, std::uint32_t length,
-                                       std::int32_t imageId) {
-  // A missing image, or a length the image cannot supply, is reported before
-  // a single byte is read from it.
-  const auto bytes = PlannedImageBytes(imageId, length);
-  if (!bytes || bytes->empty()) return Report(kIdsTransferError);
-  CurrentImage = *bytes;
-  CurrentImageSize = static_cast<std::int32_t>(bytes->size());
+RunOutcome UpdateRun::EraseFlash(std::uint32_t address, std::uint32_t length) {
+  ui_.SetProgressRange(0, kEraseProgressRange);
+  const RunOutcome outcome = SendUntilAcknowledged(
+      Command::kErase, timings_.eraseWait, kEraseRetry,
+      [&] { return sender_.SendEraseCommand(sender_.ModelByte(), address, length); },
+      [this] {
+        ui_.SetProgressPos(kEraseProgressSent);
+        ui_.SetStatusText(std::string(LoadString(kIdsErasingFlash)));
+      });
+  if (outcome.IsDone()) ui_.SetProgressPos(kEraseProgressRange);
+  return outcome;
+}
 
-  workerUi_.SetProgressRange(0, CurrentImageSize);
-  std::int32_t offset = 0;
-  std::int32_t chunkLength = kWriteChunkSize;
-  std::int32_t failures = 0;
-  slot_.StartCommand();
-  for (;;) {
-    if (offset + chunkLength > CurrentImageSize) chunkLength = CurrentImageSize - offset;
-    const CommandResult write = Exchange(
-        Command::kWriteChunk, failures + 1, timings_.writeChunkWait,
+RunOutcome UpdateRun::WriteImage(std::uint32_t address, std::uint32_t length,
+                                 std::int32_t imageId) {
+  // A missing image, or a length the image cannot supply, is reported before
+  // a single byte is read from it. The bytes are used where they lie.
+  const auto image = PlannedImageBytes(imageId, length);
+  if (!image || image->empty()) return RunOutcome::Failed(kIdsTransferError);
+  const auto imageSize = static_cast<std::int32_t>(image->size());
+
+  ui_.SetProgressRange(0, imageSize);
+  for (std::int32_t offset = 0; offset < imageSize;) {
+    const std::int32_t chunkLength =
+        std::min(static_cast<std::int32_t>(kWriteChunkSize), imageSize - offset);
+    // Every copy of a chunk carries the same bytes to the same address, so an
+    // answer to any of them speaks for the chunk.
+    const RunOutcome outcome = SendUntilAcknowledged(
+        Command::kWriteChunk, timings_.writeChunkWait, kChunkRetry,
         [&] {
-          return sender_.SendWriteCommand(sender_.ModelByte(), CurrentImage.data() + offset,
+          return sender_.SendWriteCommand(sender_.ModelByte(), image->data() + offset,
                                           address + static_cast<std::uint32_t>(offset),
                                           static_cast<std::uint32_t>(chunkLength));
         },
         [&] {
-          workerUi_.SetStatusText(
-              FormatString(LoadString(kIdsDataTransmit), {offset, CurrentImageSize}));
+          ui_.SetStatusText(FormatString(LoadString(kIdsDataTransmit), {offset, imageSize}));
         });
-    if (write.outcome == CommandOutcome::kClosing) return kEngineFailed;
-    // Every copy of a chunk carries the same bytes to the same address, so an
-    // answer to any of them speaks for the chunk.
-    if (write.Succeeded()) {
-      failures = 0;
-      offset += chunkLength;
-      workerUi_.SetProgressPos(offset);
-      if (offset >= CurrentImageSize) return kEngineOk;
-      slot_.StartCommand();
-      continue;
-    }
-    if (failures >= kChunkFailuresAllowed) {
-      return Report(write.Unanswered() ? kIdsTimeOut2 : kIdsTransferError);
-    }
-    ++failures;
-    Pause(timings_.retryPause);
+    if (!outcome.IsDone()) return outcome;
+    offset += chunkLength;
+    ui_.SetProgressPos(offset);
   }
+  return RunOutcome::Done();
 }
 
 }  // namespace vessa::engine

@@ -1,5 +1,6 @@
 #include "engine/update_context.h"
 
+#include "engine/update_run.h"
 #include "resources/string_table.h"
 
 namespace vessa::engine {
@@ -84,26 +85,28 @@ void UpdateContext::JoinWorker() {
 }
 
 void UpdateContext::RunWorker() {
-  UpdateWorker();
+  UpdateRun run(workerUi_, slot_, sender_, dispatcher_, timings_);
+  ReportEnd(run.UpdateWorker());
   workerRunning_.store(false);
 }
 
-std::int32_t UpdateContext::Report(int stringId) {
-  workerUi_.ShowError(stringId);
-  workerUi_.RestoreControls();
-  updateInProgress_.store(false);
-  return kEngineFailed;
-}
-
-CommandResult UpdateContext::Exchange(Command command, std::int32_t copy,
-                                      std::chrono::milliseconds wait, const SendCopy& send,
-                                      const AfterSend& afterSend) {
-  return ExchangeCommand(slot_, wait, send, afterSend,
-                         [&] { workerUi_.AwaitingAnswer(command, copy, wait); });
-}
-
-void UpdateContext::Pause(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
+void UpdateContext::ReportEnd(const RunOutcome& outcome) {
+  switch (outcome.kind) {
+    case RunOutcome::Kind::kDone:
+      workerUi_.SetStatusText(std::string(resources::LoadString(resources::kIdsUpdateCompleted)));
+      workerUi_.RestoreControls();
+      updateInProgress_.store(false);
+      workerUi_.EnableExecute(false);
+      return;
+    case RunOutcome::Kind::kFailed:
+      workerUi_.ShowError(outcome.stringId);
+      workerUi_.RestoreControls();
+      updateInProgress_.store(false);
+      return;
+    case RunOutcome::Kind::kClosing:
+      // The window is going: nothing of it may be touched.
+      return;
+  }
 }
 
 }  // namespace vessa::engine

@@ -1,16 +1,18 @@
 #pragma once
-// The update context: owns the ports, the reply timer, the reply slot, the
-// sender and the dispatcher, and runs one update at a time on a worker
-// thread. The dialog (or a console, or a test) supplies the user interface.
+// The update session: owns the ports, the reply timer, the reply slot, the
+// sender and the dispatcher, the worker thread and the order in which they
+// are torn down, and runs one update at a time on that thread. The steps of a
+// run are UpdateRun's. The dialog (or a console, or a test) supplies the user
+// interface.
 
 #include <atomic>
 #include <cstdint>
 #include <span>
 #include <thread>
 
-#include "engine/command_exchange.h"
 #include "engine/engine_timings.h"
 #include "engine/port_adapters.h"
+#include "engine/run_outcome.h"
 #include "engine/user_interface.h"
 #include "engine/worker_ui.h"
 #include "midi/driver.h"
@@ -59,27 +61,13 @@ class UpdateContext {
                                  std::uintptr_t reserved1, std::uintptr_t reserved2);
   void HandleReplies() { dispatcher_.HandleReplies(); }
 
-  // The worker's side: the update run, the plan and the transfers.
-  void UpdateWorker();
+  // The worker thread: one update run, then its end reported in one place.
   void RunWorker();
-  std::int32_t RunUpdatePlan();
-  std::int32_t CheckBootArea(bool& bootAreaDiffers);
-  std::int32_t EraseFlash(std::uint32_t address, std::uint32_t length);
-  std::int32_t WriteImage(std::uint32_t address, std::uint32_t length, std::int32_t imageId);
-  // One copy of a command and the wait for its answer, told to the front end.
-  CommandResult Exchange(Command command, std::int32_t copy, std::chrono::milliseconds wait,
-                         const SendCopy& send, const AfterSend& afterSend = {});
-  // Shows the text, restores the controls and fails.
-  std::int32_t Report(int stringId);
-  void Pause(std::chrono::milliseconds duration);
+  void ReportEnd(const RunOutcome& outcome);
 
   UserInterface& ui_;
   EngineTimings timings_;
   MessageTrace trace_;
-
-  // The image being written: a view into the embedded image, never a copy.
-  std::span<const std::uint8_t> CurrentImage;
-  std::int32_t CurrentImageSize = 0;
 
   midi::MidiInPort inPort_;
   midi::MidiOutPort outPort_;
