@@ -257,7 +257,7 @@ TEST_F(ReplyDispatcherStateTest, AnswersAfterClosingAreDroppedAndEveryWaitEndsAt
   EXPECT_EQ(slot.Wait(10s).outcome, WaitOutcome::kClosing);
 }
 
-TEST_F(ReplyDispatcherStateTest, IdentityRequestIsAnsweredWithTheAdoptedModel) {
+TEST_F(ReplyDispatcherStateTest, UnknownGeneralInformationIsRefusedWithTheAdoptedModel) {
   sender.AdoptIdentity({0x6E, 0x00, 0x02, 0x00});
   queue.messages = {{0xF0, 0x7E, 0x00, 0x06, 0x03, 0xF7}};
   dispatcher.HandleReplies();
