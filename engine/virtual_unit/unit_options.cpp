@@ -132,11 +132,38 @@ std::optional<FaultRule> ParseFaultRule(const std::string& text) {
   return rule;
 }
 
+OptionWord SplitOptionWord(const std::string& word) {
+  const auto equals = word.find('=');
+  if (!word.starts_with("--") || equals == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+std::optional<std::string> TakeOptionValue(const std::vector<std::string>& args, std::size_t& index,
+                                           std::string& error) {
+  OptionWord word = SplitOptionWord(args[index]);
+  // "--trace=" is a value forgotten, not a file with an empty name.
+  if (word.attachedValue && !word.attachedValue->empty()) {
+    ++index;
+    return std::move(word.attachedValue);
+  }
+  if (word.attachedValue || index + 1 >= args.size()) {
+    error = word.name + " needs a value";
+    return std::nullopt;
+  }
+  index += 2;
+  return args[index - 1];
+}
+
 bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, UnitOptions& options,
                      std::string& error) {
   error.clear();
-  const std::string& option = args[index];
+  const OptionWord word = SplitOptionWord(args[index]);
+  const std::string& option = word.name;
   if (option == "--preload") {
+    if (word.attachedValue) {
+      error = option + " takes no value";
+      return false;
+    }
     options.preload = true;
     ++index;
     return true;
@@ -145,36 +172,34 @@ bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, U
                           option == "--service-time" || option == "--trace" ||
                           option == "--dump-flash";
   if (!takesValue) return false;
-  if (index + 1 >= args.size()) {
-    error = option + " needs a value";
-    return false;
-  }
-  const std::string& value = args[index + 1];
+  std::size_t next = index;
+  const auto value = TakeOptionValue(args, next, error);
+  if (!value) return false;
   if (option == "--identity") {
-    const auto identity = ParseIdentity(value);
+    const auto identity = ParseIdentity(*value);
     if (!identity) {
       error = "--identity takes eight hex digits, e.g. 6E000200";
       return false;
     }
     options.identity = *identity;
   } else if (option == "--fault") {
-    const auto rule = ParseFaultRule(value);
+    const auto rule = ParseFaultRule(*value);
     if (!rule) {
-      error = "bad fault rule '" + value + "' (KIND:N[-M]:ACTION)";
+      error = "bad fault rule '" + *value + "' (KIND:N[-M]:ACTION)";
       return false;
     }
     options.faults.push_back(*rule);
   } else if (option == "--service-time") {
-    if (!ParseServiceTime(value, options)) {
-      error = "bad service time '" + value + "' (KIND=MS or realistic)";
+    if (!ParseServiceTime(*value, options)) {
+      error = "bad service time '" + *value + "' (KIND=MS or realistic)";
       return false;
     }
   } else if (option == "--trace") {
-    options.traceFile = value;
+    options.traceFile = *value;
   } else {
-    options.dumpFlashFile = value;
+    options.dumpFlashFile = *value;
   }
-  index += 2;
+  index = next;
   return true;
 }
 

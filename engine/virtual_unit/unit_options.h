@@ -58,9 +58,24 @@ struct UnitOptions {
 // "KIND:N[-M]:ACTION"; nothing when the text is not a valid rule.
 std::optional<FaultRule> ParseFaultRule(const std::string& text);
 
+// A command-line word: "--name=value" is the option "--name" with its value
+// attached; any other word is a name alone.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> attachedValue;
+};
+OptionWord SplitOptionWord(const std::string& word);
+
+// The value of the option at args[index], attached ("--name=value") or the
+// next word ("--name value"), and advances index past both. Nothing, with
+// `error` set, when there is none.
+std::optional<std::string> TakeOptionValue(const std::vector<std::string>& args, std::size_t& index,
+                                           std::string& error);
+
 // Takes one unit option at args[index] (with its value, if it has one) and
 // advances index past it. Returns false when args[index] is not a unit option
-// (`error` left empty) or its value is bad (`error` set).
+// (`error` left empty) or its value is bad (`error` set). Values may be
+// attached: "--fault=write:1:drop".
 bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, UnitOptions& options,
                      std::string& error);
 

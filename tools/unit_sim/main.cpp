@@ -2,9 +2,12 @@
 // updating from another process. Serves until SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,66 +19,115 @@ namespace {
 
 using namespace vessa;
 
+constexpr const char* kProgramName = "vessa-unit-sim";
 constexpr std::chrono::milliseconds kSendLimit{1000};
-constexpr int kExitServed = 0;
-constexpr int kExitUsage = 2;
-constexpr int kExitFlashDiffers = 3;
-constexpr int kExitNoServer = 4;
-constexpr int kExitDumpFailed = 5;  // served, but the flash dump was not written
+
+enum ExitStatus : int {
+  kExitServed = 0,
+  kExitUsage = 2,
+  kExitFlashDiffers = 3,
+  kExitNoServer = 4,
+  kExitDumpFailed = 5,
+  kExitUnwritable = 6,
+};
+
+struct ExitStatusMeaning {
+  ExitStatus status;
+  const char* meaning;
+};
+
+constexpr std::array<ExitStatusMeaning, 6> kExitStatusTable = {{
+    {kExitServed, "served until SIGINT or SIGTERM (with --verify: and the flash was verified)"},
+    {kExitUsage, "the command line is not valid"},
+    {kExitFlashDiffers, "--verify found an image not in place in the flash"},
+    {kExitNoServer, "no JACK server answered, or the client name is taken"},
+    {kExitDumpFailed, "served, but the --dump-flash file could not be written"},
+    {kExitUnwritable, "an output file (--trace, --dump-flash) cannot be opened"},
+}};
 
 struct SimOptions {
+  bool help = false;
+  bool version = false;
   std::string name = engine::unit::kDefaultUnitName;
   bool verify = false;
   engine::unit::UnitOptions unit;
 };
 
 std::string Usage() {
-  return std::string(
-             "usage: vessa-unit-sim [--name NAME] [--verify] [unit options]\n"
-             "  --name NAME          the JACK client name the updater sees (default\n"
-             "                       \"") +
-         engine::unit::kDefaultUnitName +
-         "\")\n"
-         "  --verify             at the end, report whether the flash holds every image\n"
-         "                       at its plan address (exit status 3 when not)\n"
-         "  --trace FILE         record the unit's traffic\n";
+  std::string usage = std::string(
+                          "usage: vessa-unit-sim [--name NAME] [--verify] [unit options]\n"
+                          "                      [--help] [--version]\n"
+                          "  --name NAME          the JACK client name the updater sees (default\n"
+                          "                       \"") +
+                      engine::unit::kDefaultUnitName +
+                      "\")\n"
+                      "  --verify             at the end, report whether the flash holds every "
+                      "image\n"
+                      "                       at its plan address\n"
+                      "  --version            print the program's version and end\n"
+                      "  --trace FILE         record the unit's traffic\n";
+  usage += engine::unit::UnitOptionsUsage();
+  usage += "Every option's value may also be attached: --name=NAME.\nexit status:\n";
+  for (const auto& [status, meaning] : kExitStatusTable) {
+    usage += "  " + std::to_string(status) + "  " + meaning + '\n';
+  }
+  return usage;
 }
 
 bool Parse(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size();) {
-    if (args[i] == "--verify") {
-      options.verify = true;
+    const engine::unit::OptionWord word = engine::unit::SplitOptionWord(args[i]);
+    bool* flag = nullptr;
+    if (word.name == "--help" || word.name == "-h") flag = &options.help;
+    if (word.name == "--version") flag = &options.version;
+    if (word.name == "--verify") flag = &options.verify;
+    if (flag) {
+      if (word.attachedValue) {
+        error = word.name + " takes no value";
+        return false;
+      }
+      *flag = true;
       ++i;
-    } else if (args[i] == "--name" && i + 1 < args.size()) {
-      options.name = args[i + 1];
-      i += 2;
+    } else if (word.name == "--name") {
+      const auto name = engine::unit::TakeOptionValue(args, i, error);
+      if (!name) return false;
+      options.name = *name;
     } else if (!engine::unit::ParseUnitOption(args, i, options.unit, error)) {
-      if (error.empty()) error = "unknown option '" + args[i] + "'";
+      if (error.empty()) error = "unknown option '" + word.name + "'";
       return false;
     }
   }
   return true;
 }
 
-void ReportUnwritable(const char* option, const std::string& path) {
-  std::fprintf(stderr, "vessa-unit-sim: cannot write %s (%s)\n", path.c_str(), option);
+void ReportUnwritable(const char* option, const std::string& path, int error) {
+  std::fprintf(stderr, "%s: cannot write %s (%s)%s%s\n", kProgramName, path.c_str(), option,
+               error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+}
+
+// Opens `path` for writing the way the unit's trace will be, to learn
+// whether it can be and why not; 0 when it can.
+int WriteOpenError(const std::string& path) {
+  errno = 0;
+  std::ofstream probe(path, std::ios::binary | std::ios::trunc);
+  return probe.is_open() ? 0 : errno;
 }
 
 int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
   if (!options.verify) return kExitServed;
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
-    std::printf("vessa-unit-sim: image %d is not in place in the flash.\n", *misplaced);
+    std::printf("%s: image %d is not in place in the flash.\n", kProgramName, *misplaced);
     return kExitFlashDiffers;
   }
-  std::printf("vessa-unit-sim: flash verified, every image at its plan address.\n");
+  std::printf("%s: flash verified, every image at its plan address.\n", kProgramName);
   return kExitServed;
 }
 
 int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit, std::ofstream& dump) {
   int status = Verify(options, unit);
   if (dump.is_open() && !unit.DumpFlash(dump)) {
-    ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
+    ReportUnwritable("--dump-flash", options.unit.dumpFlashFile, 0);
     if (status == kExitServed) status = kExitDumpFailed;
   }
   return status;
@@ -84,20 +136,37 @@ int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit, std
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every line goes out as it is written, also into a pipe or a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SimOptions options;
   std::string error;
   if (!Parse({argv + 1, argv + argc}, options, error)) {
-    std::fprintf(stderr, "vessa-unit-sim: %s\n%s%s", error.c_str(), Usage().c_str(),
-                 engine::unit::UnitOptionsUsage());
+    std::fprintf(stderr, "%s: %s; --help lists the options\n", kProgramName, error.c_str());
     return kExitUsage;
   }
-  // The dump file is opened now, so a bad path is refused before serving.
+  if (options.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return kExitServed;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", kProgramName, VESSA_VERSION);
+    return kExitServed;
+  }
+  // The files are opened now, so a bad path is refused before serving.
   std::ofstream dump;
   if (!options.unit.dumpFlashFile.empty()) {
+    errno = 0;
     dump.open(options.unit.dumpFlashFile, std::ios::binary | std::ios::trunc);
     if (!dump.is_open()) {
-      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
-      return kExitUsage;
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile, errno);
+      return kExitUnwritable;
+    }
+  }
+  // The unit opens its trace as it is built; its reason is learnt first.
+  if (!options.unit.traceFile.empty()) {
+    if (const int error = WriteOpenError(options.unit.traceFile); error != 0) {
+      ReportUnwritable("--trace", options.unit.traceFile, error);
+      return kExitUnwritable;
     }
   }
 
@@ -115,8 +184,8 @@ int main(int argc, char** argv) {
     if (auto* ports = replyPorts.load()) ports->Send(m, kSendLimit);
   });
   if (!unit.TraceOpen()) {
-    ReportUnwritable("--trace", options.unit.traceFile);
-    return kExitUsage;
+    ReportUnwritable("--trace", options.unit.traceFile, 0);
+    return kExitUnwritable;
   }
   auto ports = midi::jack::OpenVirtualPorts(
       options.name, [&](midi::jack::VirtualPortPair& pair, std::span<const std::uint8_t> m) {
@@ -124,13 +193,12 @@ int main(int argc, char** argv) {
         unit.Receive(m);
       });
   if (!ports) {
-    std::fprintf(stderr, "vessa-unit-sim: no JACK server answered, or '%s' is taken\n",
+    std::fprintf(stderr, "%s: no JACK server answered, or '%s' is taken\n", kProgramName,
                  options.name.c_str());
     return kExitNoServer;
   }
-  std::printf("vessa-unit-sim: serving as '%s' (%s, %s)\n", options.name.c_str(),
+  std::printf("%s: serving as '%s' (%s, %s)\n", kProgramName, options.name.c_str(),
               ports->InputPortName().c_str(), ports->OutputPortName().c_str());
-  std::fflush(stdout);
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

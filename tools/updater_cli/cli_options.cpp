@@ -1,39 +1,69 @@
 #include "tools/updater_cli/cli_options.h"
 
+#include <array>
+#include <string_view>
+
+#include "tools/updater_cli/exit_status.h"
+
 namespace vessa::cli {
+namespace {
+
+constexpr std::array<std::string_view, 4> kValueOptions = {"--in", "--out", "--trace",
+                                                           "--unit-trace"};
+
+bool TakesValue(const std::string& name) {
+  for (const auto option : kValueOptions) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+// Sets a flag option; false when it is not one of ours.
+bool TakeFlag(const std::string& name, CliOptions& options) {
+  if (name == "--help" || name == "-h") {
+    options.help = true;
+  } else if (name == "--version") {
+    options.version = true;
+  } else if (name == "--list") {
+    options.list = true;
+  } else if (name == "--simulate") {
+    options.simulate = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                           std::string& error) {
   CliOptions options;
   bool unitOptionSeen = false;
+  error.clear();
   for (std::size_t i = 0; i < args.size();) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    const bool takesValue = arg == "--in" || arg == "--out" || arg == "--trace";
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
+    const engine::unit::OptionWord word = engine::unit::SplitOptionWord(args[i]);
+    if (TakeFlag(word.name, options)) {
+      if (word.attachedValue) {
+        error = word.name + " takes no value";
+        return std::nullopt;
+      }
       ++i;
-    } else if (arg == "--list") {
-      options.list = true;
-      ++i;
-    } else if (arg == "--simulate") {
-      options.simulate = true;
-      ++i;
-    } else if (takesValue && hasValue) {
+    } else if (TakesValue(word.name)) {
+      const auto value = engine::unit::TakeOptionValue(args, i, error);
+      if (!value) return std::nullopt;
       // --trace always records the updater's own traffic, also with --simulate.
-      if (arg == "--in") options.inPort = args[i + 1];
-      if (arg == "--out") options.outPort = args[i + 1];
-      if (arg == "--trace") options.traceFile = args[i + 1];
-      i += 2;
-    } else if (arg == "--unit-trace" && hasValue) {
-      options.unit.traceFile = args[i + 1];
-      unitOptionSeen = true;
-      i += 2;
+      if (word.name == "--in") options.inPort = *value;
+      if (word.name == "--out") options.outPort = *value;
+      if (word.name == "--trace") options.traceFile = *value;
+      if (word.name == "--unit-trace") {
+        options.unit.traceFile = *value;
+        unitOptionSeen = true;
+      }
     } else if (engine::unit::ParseUnitOption(args, i, options.unit, error)) {
       unitOptionSeen = true;
     } else {
-      if (error.empty()) error = "unknown option '" + arg + "'";
-      if (takesValue) error = arg + " needs a value";
+      if (error.empty()) error = "unknown option '" + word.name + "'";
       return std::nullopt;
     }
   }
@@ -44,16 +74,29 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
   return options;
 }
 
-const char* CliUsage() {
-  return "usage: vessa-updater-cli [--list] [--in PORT] [--out PORT] [--trace FILE]\n"
-         "                         [--simulate [unit options]]\n"
-         "  --list               print the MIDI input and output ports and end\n"
-         "  --in PORT, --out PORT  the unit's ports, by index or exact name; without\n"
-         "                       them the ports named for this instance are chosen\n"
-         "  --trace FILE         record every SysEx message sent (>) or received (<)\n"
-         "  --simulate           update the built-in virtual unit and verify its flash\n"
-         "unit options (with --simulate):\n"
-         "  --unit-trace FILE    record the virtual unit's traffic\n";
+std::string CliUsage() {
+  std::string usage =
+      "usage: vessa-updater-cli [--list] [--in PORT] [--out PORT] [--trace FILE]\n"
+      "                         [--simulate [unit options]] [--help] [--version]\n"
+      "  --list               print the MIDI input and output ports and end\n"
+      "  --in PORT, --out PORT  the unit's ports, by index or exact name; without\n"
+      "                       them the ports named for this instance are chosen\n"
+      "  --trace FILE         record every SysEx message sent (>) or received (<)\n"
+      "  --simulate           update the built-in virtual unit and verify its flash\n"
+      "  --version            print the program's version and end\n"
+      "Every option's value may also be attached: --in=PORT.\n"
+      "unit options (with --simulate):\n"
+      "  --unit-trace FILE    record the virtual unit's traffic\n";
+  usage += engine::unit::UnitOptionsUsage();
+  usage += "exit status:\n";
+  for (const auto& [status, meaning] : kExitStatusTable) {
+    const std::string number = std::to_string(status);
+    usage += "  " + number + std::string(5 - number.size(), ' ') + meaning + '\n';
+  }
+  usage +=
+      "Ctrl-C (SIGINT) or SIGTERM stops a run the way closing the dialog does; a\n"
+      "second one ends the program at once.\n";
+  return usage;
 }
 
 }  // namespace vessa::cli

@@ -9,8 +9,12 @@
 
 namespace vessa::cli {
 
+// The program's name, which starts every line it writes to stderr.
+inline constexpr const char* kProgramName = "vessa-updater-cli";
+
 struct CliOptions {
   bool help = false;
+  bool version = false;
   bool list = false;
   std::optional<std::string> inPort;  // an index or an exact name
   std::optional<std::string> outPort;
@@ -22,6 +26,7 @@ struct CliOptions {
 // Nothing, with `error` set, when the command line is not valid.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
-const char* CliUsage();
+// The whole usage text: options, unit options and exit statuses.
+std::string CliUsage();
 
 }  // namespace vessa::cli

@@ -2,7 +2,10 @@
 // unit's ports or against the built-in virtual unit.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,18 +21,21 @@
 #include "platform/instance_lock.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
+#include "tools/updater_cli/exit_status.h"
 #include "tools/updater_cli/port_choice.h"
+#include "tools/updater_cli/stop_signals.h"
 
 namespace vessa::cli {
 namespace {
 
-enum ExitStatus : int {
-  kExitCompleted = 0,
-  kExitFailed = 1,
-  kExitUsage = 2,
-  kExitFlashDiffers = 3,
-  kExitDumpFailed = 4,  // the run ended well, but the flash dump was not written
-};
+using namespace std::chrono_literals;
+
+// The backends the system driver lists, in its order, for a listing that
+// finds nothing.
+constexpr const char* kBackendsAsked = "the loopback driver, ALSA raw MIDI and JACK";
+// How often the main thread looks whether the worker has ended while it
+// waits for a stop signal; a signal wakes it at once.
+constexpr auto kWorkerEndPoll = 50ms;
 
 struct PortLists {
   std::vector<std::string> inputs;
@@ -41,55 +47,100 @@ PortLists ListPorts(midi::MidiDriver& driver) {
 }
 
 void PrintPorts(const PortLists& ports) {
-  std::printf("MIDI IN\n");
-  for (std::size_t i = 0; i < ports.inputs.size(); ++i) {
-    std::printf("  %zu  %s\n", i, ports.inputs[i].c_str());
+  if (ports.inputs.empty() && ports.outputs.empty()) {
+    std::printf("No MIDI ports found; asked %s.\n", kBackendsAsked);
+    return;
   }
-  std::printf("MIDI OUT\n");
-  for (std::size_t i = 0; i < ports.outputs.size(); ++i) {
-    std::printf("  %zu  %s\n", i, ports.outputs[i].c_str());
-  }
+  const auto print = [](const char* heading, const std::vector<std::string>& names) {
+    std::printf("%s\n", heading);
+    if (names.empty()) std::printf("  (none)\n");
+    for (std::size_t i = 0; i < names.size(); ++i) std::printf("  %zu  %s\n", i, names[i].c_str());
+  };
+  print("MIDI IN", ports.inputs);
+  print("MIDI OUT", ports.outputs);
 }
+
+void ReportError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+}
+
+// "'a', 'b' or 'c'"
+std::string QuotedList(
+    const std::array<std::string, engine::kPreferredPortBaseNames.size()>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += "'" + names[i] + "'";
+  }
+  return text;
+}
+
+struct PortChoice {
+  std::int32_t in = -1;
+  std::int32_t out = -1;
+  int failure = kExitCompleted;  // the exit status when a port cannot be chosen
+};
 
 // The ports as given, or as the dialog would preselect them for this
 // instance. The instance lock stays held while the program runs.
-bool ChoosePorts(const CliOptions& options, const PortLists& ports, bool simulated,
-                 std::unique_ptr<platform::InstanceLock>& instanceLock, std::int32_t& in,
-                 std::int32_t& out) {
+PortChoice ChoosePorts(const CliOptions& options, const PortLists& ports, bool simulated,
+                       std::unique_ptr<platform::InstanceLock>& instanceLock) {
   int instance = 0;
-  const auto preselect = [&](const std::vector<std::string>& names) -> std::int32_t {
+  const bool preselecting = !simulated && (!options.inPort || !options.outPort);
+  if (preselecting) {
+    instanceLock = platform::CreateSystemInstanceLock();
+    instance = platform::AcquireInstanceNumber(*instanceLock);
     if (instance == 0) {
-      instanceLock = platform::CreateSystemInstanceLock();
-      instance = platform::AcquireInstanceNumber(*instanceLock);
-      if (instance == 0) {
-        std::fprintf(stderr, "%s\n", platform::RefusalText().c_str());
-        return -1;
-      }
+      ReportError(platform::RefusalText());
+      return {.failure = kExitNoInstanceNumber};
     }
-    return engine::PreselectPort(names, instance);
-  };
+  }
+  bool found = true;
   const auto choose = [&](const std::optional<std::string>& wanted,
-                          const std::vector<std::string>& names, const char* what) {
+                          const std::vector<std::string>& names, const char* direction,
+                          const char* option) -> std::int32_t {
     std::string error;
     std::int32_t index = -1;
-    if (wanted) {
+    if (names.empty()) {
+      error = std::string("no ports found; asked ") + kBackendsAsked;
+    } else if (wanted) {
       index = ChoosePort(names, *wanted, error).value_or(-1);
     } else if (simulated) {
       index = 0;  // the simulated unit's own device, whatever this instance's number
     } else {
-      index = preselect(names);
-      if (index < 0 && instance != 0) error = "no port carries a name this instance looks for";
+      index = engine::PreselectPort(names, instance);
+      if (index < 0) {
+        error = "no port is named " + QuotedList(engine::PreferredPortNames(instance)) +
+                ", the names instance " + std::to_string(instance) +
+                " looks for; choose one with " + option;
+      }
     }
-    if (index < 0 && !error.empty()) std::fprintf(stderr, "MIDI %s: %s\n", what, error.c_str());
+    if (index < 0) {
+      ReportError(std::string("MIDI ") + direction + ": " + error);
+      found = false;
+    }
     return index;
   };
-  in = choose(options.inPort, ports.inputs, "IN");
-  out = choose(options.outPort, ports.outputs, "OUT");
-  return in >= 0 && out >= 0;
+  PortChoice choice;
+  choice.in = choose(options.inPort, ports.inputs, "IN", "--in");
+  choice.out = choose(options.outPort, ports.outputs, "OUT", "--out");
+  if (!found) choice.failure = kExitNoPort;
+  return choice;
 }
 
-void ReportUnwritable(const char* option, const std::string& path) {
-  std::fprintf(stderr, "vessa-updater-cli: cannot write %s (%s)\n", path.c_str(), option);
+// The system's reason for the failed open that set `error`, if it left one.
+void ReportUnwritable(const char* option, const std::string& path, int error) {
+  std::string text = "cannot write " + path + " (" + option + ")";
+  if (error != 0) text += std::string(": ") + std::strerror(error);
+  ReportError(text);
+}
+
+// Opens `path` for writing the way the unit's trace will be, to learn
+// whether it can be and why not; 0 when it can.
+int WriteOpenError(const std::string& path) {
+  errno = 0;
+  std::ofstream probe(path, std::ios::binary | std::ios::trunc);
+  return probe.is_open() ? 0 : errno;
 }
 
 // The built-in virtual unit on a loopback device of its own.
@@ -117,7 +168,48 @@ int Verify(const engine::unit::VirtualUnit& unit) {
   return kExitCompleted;
 }
 
-int Run(const CliOptions& options) {
+// One update with the console as its window. Closing the window is what a
+// stop signal does: the reply slot and ports close first, so the worker ends
+// quietly at its next wait, and only then is it joined.
+struct RunResult {
+  bool completed = false;
+  bool interrupted = false;
+};
+
+RunResult RunUpdate(ConsoleUi& ui, midi::MidiDriver& driver, engine::TraceFile* trace,
+                    StopSignals& stopSignals) {
+  engine::UpdateContext context(ui, driver);
+  if (trace) {
+    context.SetMessageTrace(
+        [trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
+          trace->Write(engine::TraceMark(direction), message);
+        });
+  }
+  context.StartReplyTimer();
+  stopSignals.RunStarting();
+  context.StartUpdate();
+  const bool stopAsked =
+      stopSignals.WaitForStopOrEnd([&context] { return !context.WorkerRunning(); }, kWorkerEndPoll);
+  if (stopAsked) {
+    context.OnDestroy();
+    context.JoinWorker();
+  } else {
+    context.JoinWorker();
+    context.OnDestroy();
+  }
+  // A signal just as the run ended still counts.
+  const bool interrupted = stopSignals.RunOver() || stopAsked;
+  return {ui.Completed(), interrupted};
+}
+
+int Run(const CliOptions& options, StopSignals& stopSignals) {
+  // The unit opens its trace as it is built; its reason is learnt first.
+  if (options.simulate && !options.unit.traceFile.empty()) {
+    if (const int error = WriteOpenError(options.unit.traceFile); error != 0) {
+      ReportUnwritable("--unit-trace", options.unit.traceFile, error);
+      return kExitUnwritable;
+    }
+  }
   std::unique_ptr<SimulatedUnit> simulated;
   if (options.simulate) simulated = std::make_unique<SimulatedUnit>(options.unit);
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
@@ -128,56 +220,54 @@ int Run(const CliOptions& options) {
     return kExitCompleted;
   }
   std::unique_ptr<platform::InstanceLock> instanceLock;
-  std::int32_t in = -1;
-  std::int32_t out = -1;
-  if (!ChoosePorts(options, ports, simulated != nullptr, instanceLock, in, out)) return kExitUsage;
-  std::printf("MIDI IN  %d  %s\nMIDI OUT %d  %s\n", in, ports.inputs[in].c_str(), out,
-              ports.outputs[out].c_str());
+  const PortChoice choice = ChoosePorts(options, ports, simulated != nullptr, instanceLock);
+  if (choice.failure != kExitCompleted) return choice.failure;
+  std::printf("MIDI IN  %d  %s\nMIDI OUT %d  %s\n", choice.in, ports.inputs[choice.in].c_str(),
+              choice.out, ports.outputs[choice.out].c_str());
 
   // Every file the run will write is opened now, so a bad path is refused
   // before the unit is touched.
   std::unique_ptr<engine::TraceFile> trace;
   if (!options.traceFile.empty()) {
+    errno = 0;
     trace = std::make_unique<engine::TraceFile>(options.traceFile);
     if (!trace->IsOpen()) {
-      ReportUnwritable("--trace", options.traceFile);
-      return kExitUsage;
+      ReportUnwritable("--trace", options.traceFile, errno);
+      return kExitUnwritable;
     }
   }
   if (simulated && !simulated->Unit().TraceOpen()) {
-    ReportUnwritable("--unit-trace", options.unit.traceFile);
-    return kExitUsage;
+    ReportUnwritable("--unit-trace", options.unit.traceFile, 0);
+    return kExitUnwritable;
   }
   std::ofstream dump;
   if (simulated && !options.unit.dumpFlashFile.empty()) {
+    errno = 0;
     dump.open(options.unit.dumpFlashFile, std::ios::binary | std::ios::trunc);
     if (!dump.is_open()) {
-      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
-      return kExitUsage;
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile, errno);
+      return kExitUnwritable;
     }
   }
 
   ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
-  ui.SelectPorts(in, out);
-  int status = kExitFailed;
-  {
-    engine::UpdateContext context(ui, driver);
-    if (trace) {
-      context.SetMessageTrace(
-          [&trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
-            trace->Write(engine::TraceMark(direction), message);
-          });
-    }
-    context.StartReplyTimer();
-    context.StartUpdate();
-    context.JoinWorker();
-    context.OnDestroy();
-    status = ui.Completed() ? kExitCompleted : kExitFailed;
+  ui.SelectPorts(choice.in, choice.out);
+  const RunResult run = RunUpdate(ui, driver, trace.get(), stopSignals);
+  if (run.interrupted) {
+    ui.Finish();
+    ReportError(run.completed ? "interrupted after the update completed."
+                              : "interrupted; the unit was left mid-update and must be updated "
+                                "again.");
+    // Ends here: a simulated unit's teardown would sit out the rest of a
+    // service time it is in, maybe many seconds, and nothing else is owed.
+    std::fflush(nullptr);
+    std::_Exit(kExitInterrupted);
   }
+  int status = run.completed ? kExitCompleted : kExitFailed;
   if (simulated) {
     if (status == kExitCompleted) status = Verify(simulated->Unit());
     if (dump.is_open() && !simulated->Unit().DumpFlash(dump)) {
-      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
+      ReportUnwritable("--dump-flash", options.unit.dumpFlashFile, 0);
       // The run's own failure is the bigger news.
       if (status == kExitCompleted) status = kExitDumpFailed;
     }
@@ -190,14 +280,25 @@ int Run(const CliOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace vessa::cli;
+  // Every line goes out as it is written, also into a pipe or a file, so a
+  // log shows what the program is doing while it waits.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = ParseCliOptions(args, error);
-  if (!options || options->help) {
-    if (!options) std::fprintf(stderr, "vessa-updater-cli: %s\n", error.c_str());
-    std::fprintf(options ? stdout : stderr, "%s%s", CliUsage(),
-                 vessa::engine::unit::UnitOptionsUsage());
-    return options ? kExitCompleted : kExitUsage;
+  if (!options) {
+    std::fprintf(stderr, "%s: %s; --help lists the options\n", kProgramName, error.c_str());
+    return kExitUsage;
   }
-  return Run(*options);
+  if (options->help) {
+    std::fputs(CliUsage().c_str(), stdout);
+    return kExitCompleted;
+  }
+  if (options->version) {
+    std::printf("%s %s\n", kProgramName, VESSA_VERSION);
+    return kExitCompleted;
+  }
+  // Before any thread exists, so that every thread inherits the blocked signals.
+  StopSignals stopSignals;
+  return Run(*options, stopSignals);
 }
