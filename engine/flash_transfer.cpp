@@ -16,12 +16,6 @@ namespace {
 constexpr std::int32_t kEraseProgressRange = 10;
 constexpr std::int32_t kEraseProgressSent = 1;
 
-// An erase survives six error answers; a missing answer is never followed
-// by a re-send.
-constexpr RetryRule kEraseRetry{6, false, kIdsTimeOut3, kIdsTransferError};
-// A chunk survives 31 failures of either kind; the last one's kind picks the text.
-constexpr RetryRule kChunkRetry{31, true, kIdsTimeOut2, kIdsTransferError};
-
 }  // namespace
 
 RunOutcome UpdateRun::SendUntilAcknowledged(Command command, std::chrono::milliseconds wait,

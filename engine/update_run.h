@@ -8,6 +8,7 @@
 
 #include "engine/command_exchange.h"
 #include "engine/engine_timings.h"
+#include "engine/retry_rules.h"
 #include "engine/run_outcome.h"
 #include "engine/worker_ui.h"
 #include "protocol/reply_dispatcher.h"
@@ -15,14 +16,6 @@
 #include "protocol/sysex_sender.h"
 
 namespace vessa::engine {
-
-// How a command that must be acknowledged is retried.
-struct RetryRule {
-  std::int32_t failuresAllowed;  // failures in a row it survives; one more ends the run
-  bool resendWhenUnanswered;     // else a missing answer ends the run at once
-  int unansweredText;            // shown when the last failure was a missing answer
-  int refusedText;               // shown when the last failure was an error answer
-};
 
 class UpdateRun {
  public:

@@ -5,6 +5,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/retry_rules.h"
 #include "engine/update_plan.h"
 #include "resources/string_table.h"
 
@@ -17,9 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Failures in a row a command survives; one more ends the run.
-constexpr std::uint32_t kEraseFailuresAllowed = 6;
-constexpr std::uint32_t kChunkFailuresAllowed = 31;
+constexpr auto kEraseFailuresAllowed =
+    static_cast<std::uint32_t>(engine::kEraseRetry.failuresAllowed);
+constexpr auto kChunkFailuresAllowed =
+    static_cast<std::uint32_t>(engine::kChunkRetry.failuresAllowed);
 // Occurrences a draw aims at: the plan's erase and write commands without
 // re-sends (a skipped boot area sends fewer, so some faults never fire).
 constexpr std::uint32_t kPlanErases = 5;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/retry_rules.h"
 #include "resources/string_table.h"
 #include "tools/updater_cli/cli_options.h"
 
@@ -37,8 +38,10 @@ constexpr std::array<CommandText, 6> kCommandTexts = {{
     {engine::Command::kEnterUpdate, "enter-update", "the enter-update command", 1, 5s},
     {engine::Command::kBootAreaRead, "boot-area read", "the boot-area read", 1, 5s},
     // The largest region takes a NOR flash about 16 s to erase.
-    {engine::Command::kErase, "erase", "the erase command", 7, 20s},
-    {engine::Command::kWriteChunk, "write chunk", "write chunk", 32, std::nullopt},
+    {engine::Command::kErase, "erase", "the erase command",
+     engine::CopiesAllowed(engine::kEraseRetry), 20s},
+    {engine::Command::kWriteChunk, "write chunk", "write chunk",
+     engine::CopiesAllowed(engine::kChunkRetry), std::nullopt},
     {engine::Command::kFinish, "finish", "the finish command", 1, 5s},
 }};
 
