@@ -116,5 +116,18 @@ TEST(UnitOptionParsing, ReadsIdentityAndRejectsBadValues) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(UnitOptionParsing, TakesOnlySevenBitIdentityBytes) {
+  // The unit sends its identity inside SysEx, where a byte from 0x80 up is a status byte.
+  for (const auto& [text, valid] :
+       {std::pair{"7F7F7F7F", true}, std::pair{"80000000", false}, std::pair{"6E0002FF", false}}) {
+    UnitOptions options;
+    std::string error;
+    const std::vector<std::string> args = {"--identity", text};
+    std::size_t i = 0;
+    EXPECT_EQ(ParseUnitOption(args, i, options, error), valid) << text;
+    EXPECT_EQ(error.empty(), valid) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vessa::engine::unit
