@@ -33,7 +33,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       unitOptionSeen = true;
     } else {
       if (error.empty()) error = "unknown option '" + arg + "'";
-      if (takesValue) error = arg + " needs a value";
+      if (takesValue || arg == "--unit-trace") error = arg + " needs a value";
       return std::nullopt;
     }
   }
