@@ -69,6 +69,27 @@ TEST_F(UnitOnItsOwn, AnswersReadsFromItsFlash) {
                                        0x12, 0x25, 0x03, 0x6B, 0x05, 0xF7}));
 }
 
+TEST_F(UnitOnItsOwn, ReadsUpToTheFlashEndAndNoFurther) {
+  struct ReadCase {
+    std::uint32_t address;
+    std::uint32_t length;
+    bool inFlash;
+  };
+  // An empty read at the very end must not touch the element past the flash
+  // (a build with library assertions stops there).
+  for (const ReadCase& c : {ReadCase{kFlashSize - 1, 1, true}, ReadCase{kFlashSize, 0, true},
+                            ReadCase{kFlashSize, 1, false}, ReadCase{kFlashSize + 1, 0, false}}) {
+    std::vector<std::uint8_t> request(protocol::kReadRequestSize);
+    protocol::BuildReadRequest(request.data(), 0x6E, c.address, c.length);
+    const auto answer = Exchange(request);
+    if (c.inFlash) {
+      EXPECT_EQ(answer.size(), protocol::ReadReplySize(c.length)) << c.address << "+" << c.length;
+    } else {
+      EXPECT_EQ(answer, Ack(kUnitOutOfRange)) << c.address << "+" << c.length;
+    }
+  }
+}
+
 struct RuleCase {
   const char* text;
   bool valid;
