@@ -71,10 +71,13 @@ std::vector<Bytes> JoinPieces(const std::vector<Bytes>& pieces) {
   return messages;
 }
 
+midi::alsa::MessageSink CollectInto(std::vector<Bytes>& pieces) {
+  return [&pieces](std::span<const std::uint8_t> m) { pieces.emplace_back(m.begin(), m.end()); };
+}
+
 std::vector<Bytes> FrameInOneGo(const Bytes& stream) {
   std::vector<Bytes> pieces;
-  SysExFramer framer(
-      [&](std::span<const std::uint8_t> m) { pieces.emplace_back(m.begin(), m.end()); });
+  SysExFramer framer(CollectInto(pieces));
   framer.Feed(stream);
   return pieces;
 }
@@ -86,12 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vessa::fuzz;
   FuzzedDataProvider input(data, size);
   std::vector<Bytes> pieces;
-  SysExFramer framer(
-      [&](std::span<const std::uint8_t> m) { pieces.emplace_back(m.begin(), m.end()); });
+  SysExFramer framer(CollectInto(pieces));
   Bytes stream;
   while (input.remaining_bytes() > 0) {
-    // Part lengths come from the input's end, the stream from its front, so
-    // a mutation of the one leaves the other as it was.
+    // Part lengths come from the input's end and the stream from its front,
+    // so most mutations change the one and not the other.
     const auto length = input.ConsumeIntegral<std::uint8_t>();
     const Bytes part = length == kRestAtOnce ? input.ConsumeRemainingBytes<std::uint8_t>()
                                              : input.ConsumeBytes<std::uint8_t>(length);
