@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev qt6-qpa-plugins
   libasound2-dev libjack-jackd2-dev jackd2
   clang-format clang-tidy
+  clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
 )
 

@@ -107,7 +107,8 @@ std::optional<protocol::Identity> ParseIdentity(std::string_view text) {
   protocol::Identity identity{};
   for (std::size_t i = 0; i < identity.size(); ++i) {
     const auto byte = ParseNumber<std::uint32_t>(text.substr(2 * i, 2), 16);
-    if (!byte) return std::nullopt;
+    // The unit sends these bytes inside SysEx messages, where data bytes have 7 bits.
+    if (!byte || *byte > 0x7F) return std::nullopt;
     identity[i] = static_cast<std::uint8_t>(*byte);
   }
   return identity;
@@ -178,7 +179,7 @@ bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, U
   if (option == "--identity") {
     const auto identity = ParseIdentity(*value);
     if (!identity) {
-      error = "--identity takes eight hex digits, e.g. 6E000200";
+      error = "--identity takes four 7-bit bytes as eight hex digits, e.g. 6E000200";
       return false;
     }
     options.identity = *identity;

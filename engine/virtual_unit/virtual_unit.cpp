@@ -174,8 +174,10 @@ std::vector<std::uint8_t> VirtualUnit::ReadReply(std::span<const std::uint8_t> m
   const std::uint32_t length = DecodeSevenBitInt(&m[kReadLengthOffset]);
   if (length > kMaxTwoByteLength || !FitsFlash(address, length)) return Ack(kUnitOutOfRange);
   std::vector<std::uint8_t> out(ReadReplySize(length));
+  // An empty read at the flash's end starts one past its last byte: a pointer
+  // may point there, an element access may not.
   const std::size_t size =
-      BuildReadReply(out.data(), options_.identity[0], &flash_[address], length);
+      BuildReadReply(out.data(), options_.identity[0], flash_.data() + address, length);
   out.resize(size);
   if (corrupt) out[kReadReplyDataOffset + PackedLength(length)] ^= 0x01;
   return out;

@@ -495,5 +495,14 @@ TEST_F(CliInterrupted, BeforeTheRunOnlySaysSo) {
   EXPECT_EQ(cli.Stderr(), "vessa-updater-cli: interrupted.\n");
 }
 
+TEST(CliOptionParsing, NamesTheOptionThatLacksItsValue) {
+  for (const std::string option :
+       {"--in", "--out", "--trace", "--unit-trace", "--identity", "--fault", "--dump-flash"}) {
+    std::string error;
+    EXPECT_FALSE(Parse({"--simulate", option}, error));
+    EXPECT_EQ(error, option + " needs a value");
+  }
+}
+
 }  // namespace
 }  // namespace vessa::cli

@@ -82,6 +82,27 @@ TEST_F(UnitOnItsOwn, AnswersReadsFromItsFlash) {
                      0x00, 0x31, 0x2E, 0x30, 0x30, 0x12, 0x25, 0x03, 0x6B, 0x05, 0xF7}));
 }
 
+TEST_F(UnitOnItsOwn, ReadsUpToTheFlashEndAndNoFurther) {
+  struct ReadCase {
+    std::uint32_t address;
+    std::uint32_t length;
+    bool inFlash;
+  };
+  // An empty read at the very end must not touch the element past the flash
+  // (a build with library assertions stops there).
+  for (const ReadCase& c : {ReadCase{kFlashSize - 1, 1, true}, ReadCase{kFlashSize, 0, true},
+                            ReadCase{kFlashSize, 1, false}, ReadCase{kFlashSize + 1, 0, false}}) {
+    std::vector<std::uint8_t> request(protocol::kReadRequestSize);
+    protocol::BuildReadRequest(request.data(), 0x6E, c.address, c.length);
+    const auto answer = Exchange(request);
+    if (c.inFlash) {
+      EXPECT_EQ(answer.size(), protocol::ReadReplySize(c.length)) << c.address << "+" << c.length;
+    } else {
+      EXPECT_EQ(answer, Ack(kUnitOutOfRange)) << c.address << "+" << c.length;
+    }
+  }
+}
+
 struct RuleCase {
   const char* text;
   bool valid;
@@ -285,6 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FlashTimeCase{"RegionOfImage133", 0x23000, 0x1D000, 495ms, 185600us},
                       FlashTimeCase{"EndOfTheFlash", 0x7FF000, 0x1000, 45ms, 6400us}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnitOptionParsing, TakesOnlySevenBitIdentityBytes) {
+  // The unit sends its identity inside SysEx, where a byte from 0x80 up is a status byte.
+  for (const auto& [text, valid] :
+       {std::pair{"7F7F7F7F", true}, std::pair{"80000000", false}, std::pair{"6E0002FF", false}}) {
+    UnitOptions options;
+    std::string error;
+    const std::vector<std::string> args = {"--identity", text};
+    std::size_t i = 0;
+    EXPECT_EQ(ParseUnitOption(args, i, options, error), valid) << text;
+    EXPECT_EQ(error.empty(), valid) << text;
+  }
+}
 
 }  // namespace
 }  // namespace vessa::engine::unit
