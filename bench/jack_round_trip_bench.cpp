@@ -29,26 +29,9 @@ constexpr std::size_t kRequestBytes = 4700;
 constexpr std::array<std::uint8_t, 7> kAnswer = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0x04, 0xF7};
 constexpr auto kLimit = std::chrono::seconds(2);
 
-// Counts answers; the benchmark thread spins on the count, so the wait adds
-// no wake-up latency of its own.
-struct AnswerCounter {
-  std::array<std::uint8_t, 8192> storage{};
-  MidiHeader header;
-  InputConnection* connection = nullptr;
-  std::atomic<std::uint64_t> answers{0};
-
-  static void Callback(void* self, InputEvent event, MidiHeader* header) {
-    auto* counter = static_cast<AnswerCounter*>(self);
-    if (event != InputEvent::kLongData || header->bytesRecorded.load() == 0) return;
-    counter->answers.fetch_add(1);
-    counter->connection->AddBuffer(header);
-  }
-};
-
-template <typename Count, typename Name>
-std::optional<std::uint32_t> Find(Count count, Name name, const std::string& wanted) {
-  for (std::uint32_t i = 0, n = count(); i < n; ++i) {
-    if (name(i) == wanted) return i;
+std::optional<PortKey> Find(const std::vector<PortEntry>& entries, const std::string& wanted) {
+  for (const PortEntry& entry : entries) {
+    if (entry.name == wanted) return entry.key;
   }
   return std::nullopt;
 }
@@ -64,26 +47,22 @@ void BM_JackRoundTrip4700To7(benchmark::State& state) {
     return;
   }
   auto driver = jack::CreateJackDriver();
-  const auto in = Find([&] { return driver->InputCount(); },
-                       [&](std::uint32_t i) { return driver->InputName(i); }, unitName);
-  const auto out = Find([&] { return driver->OutputCount(); },
-                        [&](std::uint32_t i) { return driver->OutputName(i); }, unitName);
+  const auto in = Find(driver->ListInputs(), unitName);
+  const auto out = Find(driver->ListOutputs(), unitName);
   if (!in || !out) {
     state.SkipWithError("virtual unit not listed");
     return;
   }
-  AnswerCounter counter;
-  counter.header.data = counter.storage.data();
-  counter.header.bufferLength = static_cast<std::uint32_t>(counter.storage.size());
-  auto input = driver->OpenInput(*in, &AnswerCounter::Callback, &counter);
+  // The benchmark thread spins on the count, so the wait adds no wake-up
+  // latency of its own.
+  std::atomic<std::uint64_t> answers{0};
+  auto input =
+      driver->OpenInput(*in, [&answers](std::span<const std::uint8_t>) { answers.fetch_add(1); });
   auto output = driver->OpenOutput(*out);
-  if (!input || !output) {
+  if (!input || !output || input->Start() != Result::kOk) {
     state.SkipWithError("could not open the connections");
     return;
   }
-  counter.connection = input.get();
-  input->AddBuffer(&counter.header);
-  input->Start();
 
   std::vector<std::uint8_t> request(kRequestBytes, 0x11);
   request.front() = 0xF0;
@@ -91,12 +70,13 @@ void BM_JackRoundTrip4700To7(benchmark::State& state) {
   std::vector<double> microseconds;
   std::uint64_t lost = 0;
   for (auto _ : state) {
-    const std::uint64_t before = counter.answers.load();
+    const std::uint64_t before = answers.load();
     const Clock::time_point start = Clock::now();
-    output->Send(request.data(), kRequestBytes, kLimit);
+    // A send that fails shows as a lost answer below.
+    static_cast<void>(output->Send(request, kLimit));
     const Clock::time_point deadline = start + kLimit;
-    while (counter.answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
-    if (counter.answers.load() == before) {
+    while (answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
+    if (answers.load() == before) {
       ++lost;
       continue;
     }
@@ -104,7 +84,7 @@ void BM_JackRoundTrip4700To7(benchmark::State& state) {
     microseconds.push_back(elapsed.count());
     state.SetIterationTime(elapsed.count() / 1e6);
   }
-  input->Close();
+  static_cast<void>(input->Close());  // cannot fail
   if (microseconds.empty()) return;
   std::sort(microseconds.begin(), microseconds.end());
   state.counters["median_us"] = microseconds[microseconds.size() / 2];

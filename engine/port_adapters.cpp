@@ -4,7 +4,7 @@ namespace vessa::engine {
 
 bool OutPortOutput::SendMessage(const std::uint8_t* data, std::uint32_t length) {
   midi::MidiHeader header;
-  // The header type is shared with input buffers; an output send never writes.
+  // The port's header holds mutable bytes; an output send never writes them.
   header.data = const_cast<std::uint8_t*>(data);
   header.bufferLength = length;
   // Recorded before it goes, so the unit's answer can never appear in the

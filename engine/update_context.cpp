@@ -30,14 +30,11 @@ UpdateContext::~UpdateContext() {
   inPort_.Close();
 }
 
-void UpdateContext::ReplyTimerCallback(std::uint32_t, std::uint32_t, std::uintptr_t user,
-                                       std::uintptr_t, std::uintptr_t) {
-  reinterpret_cast<UpdateContext*>(user)->HandleReplies();
-}
-
 void UpdateContext::StartReplyTimer() {
-  timer_.Start(kReplyTimerPeriodMs, &UpdateContext::ReplyTimerCallback,
-               reinterpret_cast<std::uintptr_t>(this));
+  // Not started, no answer is ever taken: every wait of a run then times out
+  // and the run ends with its designed error.
+  static_cast<void>(
+      timer_.Start(std::chrono::milliseconds(kReplyTimerPeriodMs), [this] { HandleReplies(); }));
 }
 
 void UpdateContext::StartUpdate() {

@@ -16,9 +16,9 @@
 #include "engine/user_interface.h"
 #include "engine/worker_ui.h"
 #include "midi/driver.h"
-#include "midi/dxm_timer.h"
 #include "midi/midi_in_port.h"
 #include "midi/midi_out_port.h"
+#include "midi/periodic_timer.h"
 #include "protocol/reply_dispatcher.h"
 #include "protocol/reply_slot.h"
 #include "protocol/sysex_sender.h"
@@ -57,8 +57,6 @@ class UpdateContext {
   void SetMessageTrace(MessageTrace trace) { trace_ = std::move(trace); }
 
  private:
-  static void ReplyTimerCallback(std::uint32_t timerId, std::uint32_t message, std::uintptr_t user,
-                                 std::uintptr_t reserved1, std::uintptr_t reserved2);
   void HandleReplies() { dispatcher_.HandleReplies(); }
 
   // The worker thread: one update run, then its end reported in one place.
@@ -77,7 +75,7 @@ class UpdateContext {
   protocol::SysExSender sender_;
   protocol::ReplyDispatcher dispatcher_;
   WorkerUi workerUi_;
-  midi::CDxMTimer timer_;
+  midi::PeriodicTimer timer_;
 
   std::atomic<bool> updateInProgress_{false};
   std::atomic<bool> workerRunning_{false};

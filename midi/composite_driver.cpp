@@ -1,17 +1,15 @@
 #include "midi/composite_driver.h"
 
-#include <string>
-
-#include "midi/common/port_cache.h"
+#include <algorithm>
 
 namespace vessa::midi {
 namespace {
 
-// Where one listed port lives: its backend, and its index in that backend's
-// own list, taken by the same count.
-struct Place {
-  MidiDriver* backend = nullptr;
-  std::uint32_t index = 0;
+// A port listed by one of the backends, with that backend's own key.
+struct BackendPort : PortKey::Identity {
+  BackendPort(const MidiDriver* backend, PortKey key) : backend(backend), key(std::move(key)) {}
+  const MidiDriver* const backend;
+  const PortKey key;
 };
 
 class CompositeDriver : public MidiDriver {
@@ -19,46 +17,44 @@ class CompositeDriver : public MidiDriver {
   explicit CompositeDriver(std::vector<std::unique_ptr<MidiDriver>> backends)
       : backends_(std::move(backends)) {}
 
-  std::uint32_t InputCount() override { return inputs_.Refresh(); }
-  std::uint32_t OutputCount() override { return outputs_.Refresh(); }
+  std::vector<PortEntry> ListInputs() override { return List(&MidiDriver::ListInputs); }
+  std::vector<PortEntry> ListOutputs() override { return List(&MidiDriver::ListOutputs); }
 
-  std::string InputName(std::uint32_t index) override {
-    const auto place = inputs_.At(index);
-    return place ? place->backend->InputName(place->index) : std::string();
+  std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) override {
+    const BackendPort* port = key.As<BackendPort>();
+    MidiDriver* backend = Owner(port);
+    return backend ? backend->OpenInput(port->key, std::move(handler)) : nullptr;
   }
-  std::string OutputName(std::uint32_t index) override {
-    const auto place = outputs_.At(index);
-    return place ? place->backend->OutputName(place->index) : std::string();
-  }
-
-  std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                             void* instance) override {
-    const auto place = inputs_.At(index);
-    return place ? place->backend->OpenInput(place->index, callback, instance) : nullptr;
-  }
-  std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    const auto place = outputs_.At(index);
-    return place ? place->backend->OpenOutput(place->index) : nullptr;
+  std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) override {
+    const BackendPort* port = key.As<BackendPort>();
+    MidiDriver* backend = Owner(port);
+    return backend ? backend->OpenOutput(port->key) : nullptr;
   }
 
  private:
-  using Count = std::uint32_t (MidiDriver::*)();
+  using Lister = std::vector<PortEntry> (MidiDriver::*)();
 
-  // Counting a backend takes its own list afresh, so every place recorded
-  // here refers to the backend's list of this very count.
-  std::vector<Place> List(Count count) {
-    std::vector<Place> places;
+  std::vector<PortEntry> List(Lister list) {
+    std::vector<PortEntry> entries;
     for (const auto& backend : backends_) {
-      const std::uint32_t listed = (backend.get()->*count)();
-      for (std::uint32_t index = 0; index < listed; ++index)
-        places.push_back({backend.get(), index});
+      for (PortEntry& entry : (backend.get()->*list)()) {
+        auto port = std::make_shared<const BackendPort>(backend.get(), std::move(entry.key));
+        entries.push_back({std::move(entry.name), PortKey(std::move(port))});
+      }
     }
-    return places;
+    return entries;
+  }
+
+  // The backend of ours that listed the port; null for another driver's key.
+  MidiDriver* Owner(const BackendPort* port) const {
+    if (port == nullptr) return nullptr;
+    const auto found =
+        std::find_if(backends_.begin(), backends_.end(),
+                     [port](const auto& backend) { return backend.get() == port->backend; });
+    return found == backends_.end() ? nullptr : found->get();
   }
 
   const std::vector<std::unique_ptr<MidiDriver>> backends_;
-  PortCache<Place> inputs_{[this] { return List(&MidiDriver::InputCount); }};
-  PortCache<Place> outputs_{[this] { return List(&MidiDriver::OutputCount); }};
 };
 
 }  // namespace

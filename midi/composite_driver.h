@@ -8,10 +8,9 @@
 
 namespace vessa::midi {
 
-// Counting counts every backend. Names and opens go to the backend and the
-// place within it that the last count gave the index, never to a count made
-// at that moment, so a port added or removed since cannot shift another port
-// into the index. Each backend then opens the very port it listed there.
+// Each listing lists every backend afresh. A key names the backend that
+// listed the port and that backend's own key, so it opens that very port or
+// nothing, whatever has been added or removed in front of it since.
 std::unique_ptr<MidiDriver> CreateCompositeDriver(
     std::vector<std::unique_ptr<MidiDriver>> backends);
 

@@ -3,78 +3,98 @@
 // directly; each backend (loopback, ALSA raw MIDI, JACK) implements it, and
 // the system driver lists all available backends together.
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "midi/result.h"
 
 namespace vessa::midi {
 
 inline constexpr std::uint8_t kSysExStart = 0xF0;
 
-// The input port's one receive buffer; a longer SysEx message reaches it in
-// pieces of this size.
-inline constexpr std::uint32_t kReceiveBufferSize = 8192;
+// The input port queues a longer SysEx message in pieces of this size, and a
+// backend that frames a byte stream hands a longer one on in pieces of this
+// size as soon as each is full, so an unfinished message never grows without
+// bound.
+inline constexpr std::size_t kReceiveBufferSize = 8192;
 
-// Set in MidiHeader::flags once the driver has finished with the buffer.
-inline constexpr std::uint32_t kHeaderDone = 1;
+// Names one port of one listing, for the driver that listed it. What it holds
+// is that backend's business: whatever tells the port apart from any other
+// that may take its place (a device, a hardware address with its names, a
+// full port name). A key whose port has gone opens nothing.
+class PortKey {
+ public:
+  // What a backend keeps to find a listed port again; each derives its own.
+  class Identity {
+   public:
+    virtual ~Identity() = default;
+  };
 
-// Describes one SysEx buffer handed between a port and a driver.
-struct MidiHeader {
-  std::uint8_t* data = nullptr;
-  std::uint32_t bufferLength = 0;
-  std::atomic<std::uint32_t> bytesRecorded{0};
-  std::atomic<std::uint32_t> flags{0};
+  PortKey() = default;  // names no port
+  explicit PortKey(std::shared_ptr<const Identity> identity) : identity_(std::move(identity)) {}
+
+  // The backend's own identity; null when the key is empty or another's.
+  template <typename BackendIdentity>
+  const BackendIdentity* As() const {
+    return dynamic_cast<const BackendIdentity*>(identity_.get());
+  }
+
+  // Copies of one listing's key are equal; a port listed again gets a new key.
+  bool operator==(const PortKey& other) const { return identity_ == other.identity_; }
+
+ private:
+  std::shared_ptr<const Identity> identity_;
 };
 
-enum class InputEvent {
-  kLongData,   // a filled SysEx buffer, or the empty hand-back on reset
-  kShortData,  // a channel or system message; the ports ignore it
+// One port of a listing: the name the lists show, and the key that opens it.
+struct PortEntry {
+  std::string name;
+  PortKey key;
 };
 
-// Called by the driver on its own thread. For kLongData, header is the buffer
-// that was added with AddBuffer, now owned by the callee again.
-using InputCallback = void (*)(void* instance, InputEvent event, MidiHeader* header);
+// Receives SysEx from an input connection, on the backend's thread, one call
+// at a time and in order of arrival. Each call carries one complete message,
+// except that a backend framing a byte stream hands a message longer than
+// kReceiveBufferSize on in pieces of that size. Short messages never come.
+using InputHandler = std::function<void(std::span<const std::uint8_t> message)>;
 
-// One open input device.
+// One open input device. It delivers nothing until started.
 class InputConnection {
  public:
   virtual ~InputConnection() = default;
-  // Gives the driver a receive buffer. It fills it with one complete SysEx
-  // message (or the first bufferLength bytes of a longer one), sets
-  // bytesRecorded and kHeaderDone, and hands it back through the callback.
-  virtual bool AddBuffer(MidiHeader* header) = 0;
-  virtual bool Start() = 0;
-  virtual bool Stop() = 0;
-  // Hands every buffer the driver holds back through the callback, with
-  // bytesRecorded 0 and kHeaderDone set, before it returns.
-  virtual bool Reset() = 0;
-  // After Close returns true no callback runs any more.
-  virtual bool Close() = 0;
+  virtual Result Start() = 0;
+  // After Close returns kOk the handler never runs again. Destroying the
+  // connection closes it first.
+  virtual Result Close() = 0;
 };
 
 // One open output device.
 class OutputConnection {
  public:
   virtual ~OutputConnection() = default;
-  // Sends one complete SysEx message. Returns true once every byte has been
-  // taken by the backend, false on error or when `limit` ran out first.
-  virtual bool Send(const std::uint8_t* data, std::uint32_t length,
-                    std::chrono::milliseconds limit) = 0;
-  virtual bool Close() = 0;
+  // Sends one complete SysEx message: kOk once every byte has been taken by
+  // the backend, kTimedOut when `limit` ran out first, kFailed on error.
+  virtual Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) = 0;
+  virtual Result Close() = 0;
 };
 
 class MidiDriver {
  public:
   virtual ~MidiDriver() = default;
-  virtual std::uint32_t InputCount() = 0;
-  virtual std::string InputName(std::uint32_t index) = 0;
-  virtual std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                                     void* instance) = 0;
-  virtual std::uint32_t OutputCount() = 0;
-  virtual std::string OutputName(std::uint32_t index) = 0;
-  virtual std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) = 0;
+  // The ports there are now, in list order; every call lists afresh. An
+  // entry's key stays valid whatever is listed later.
+  virtual std::vector<PortEntry> ListInputs() = 0;
+  virtual std::vector<PortEntry> ListOutputs() = 0;
+  // Open the very port the key names: null when that port has gone, when the
+  // key is empty or another driver's, or when the port cannot be opened.
+  virtual std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) = 0;
+  virtual std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) = 0;
 };
 
 }  // namespace vessa::midi

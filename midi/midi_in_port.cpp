@@ -1,96 +1,65 @@
 #include "midi/midi_in_port.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vessa::midi {
 
-MidiInPort::MidiInPort(MidiDriver& driver) : driver_(driver) {}
+MidiInPort::MidiInPort(MidiDriver& driver)
+    : driver_(driver), listing_(driver, &MidiDriver::ListInputs) {}
 
 MidiInPort::~MidiInPort() {
   Close();
-  // Each parked connection goes before the buffer it may still hold (member
-  // order of Parked).
-  parked_.clear();
+  // Before any member goes: a stuck connection may run its handler until it
+  // is destroyed.
+  stuck_.clear();
 }
 
 int MidiInPort::Open() {
-  if (opened_ == 1) return 1;
-  if (!AllocateHeader()) return 0;
-  handle_ = driver_.OpenInput(DeviceIndex, &MidiInPort::MidiInCallback, this);
-  if (!handle_) {
-    ReleaseHeader();
-    return 0;
-  }
-  if (!StartReceiving()) {
+  if (handle_) return 1;
+  const auto key = listing_.Key(DeviceIndex);
+  if (!key) return 0;
+  const std::uint64_t number = ++lastConnection_;
+  handle_ = driver_.OpenInput(
+      *key, [this, number](std::span<const std::uint8_t> message) { OnMessage(number, message); });
+  if (!handle_) return 0;
+  liveConnection_.store(number);
+  if (handle_->Start() != Result::kOk) {
     ShutDownConnection();
     return 0;
   }
-  opened_ = 1;
   return 1;
 }
 
-bool MidiInPort::AllocateHeader() {
-  // A failed allocation ends Open before the driver sees anything.
-  header_.reset(new (std::nothrow) MidiHeader);
-  headerData_.reset(new (std::nothrow) std::uint8_t[kReceiveBufferSize]());
-  if (!header_ || !headerData_) {
-    ReleaseHeader();
-    return false;
-  }
-  header_->data = headerData_.get();
-  header_->bufferLength = kReceiveBufferSize;
-  return true;
-}
-
-bool MidiInPort::StartReceiving() {
-  liveHeader_.store(header_.get());
-  liveConnection_.store(handle_.get());
-  return handle_->Reset() && handle_->AddBuffer(header_.get()) && handle_->Start();
-}
-
 void MidiInPort::Close() {
-  if (opened_ == 0) return;
-  ShutDownConnection();
-  opened_ = 0;
+  if (handle_) ShutDownConnection();
 }
 
 void MidiInPort::ShutDownConnection() {
-  // The reset hands the buffer back empty, which the callback ignores.
-  const bool closed = handle_->Stop() && handle_->Reset() && handle_->Close();
-  liveConnection_.store(nullptr);
-  liveHeader_.store(nullptr);
-  if (closed) {
+  liveConnection_.store(0);
+  if (handle_->Close() == Result::kOk) {
     handle_.reset();
-    ReleaseHeader();
     return;
   }
-  // The driver may still hold the buffer: keep it, and the connection, alive.
-  parked_.push_back({std::move(header_), std::move(headerData_), std::move(handle_)});
+  stuck_.push_back(std::move(handle_));
 }
 
-void MidiInPort::ReleaseHeader() {
-  header_.reset();
-  headerData_.reset();
-}
-
-void MidiInPort::MidiInCallback(void* instance, InputEvent event, MidiHeader* header) {
-  if (event != InputEvent::kLongData || header == nullptr) return;
-  static_cast<MidiInPort*>(instance)->OnLongData(header);
-}
-
-void MidiInPort::OnLongData(MidiHeader* header) {
-  if (header != liveHeader_.load()) return;
-  const std::uint32_t recorded = header->bytesRecorded.load();
-  if ((header->flags.load() & kHeaderDone) == 0 || recorded == 0) return;
+void MidiInPort::OnMessage(std::uint64_t connection, std::span<const std::uint8_t> message) {
+  if (connection != liveConnection_.load() || message.empty()) return;
   try {
-    std::vector<std::uint8_t> message(header->data, header->data + recorded);
+    // The port never joins pieces, and queues a long message as the receive
+    // buffer would have taken it: one piece per buffer's worth.
+    std::vector<std::vector<std::uint8_t>> pieces;
+    for (std::size_t offset = 0; offset < message.size(); offset += kReceiveBufferSize) {
+      const auto piece =
+          message.subspan(offset, std::min(kReceiveBufferSize, message.size() - offset));
+      pieces.emplace_back(piece.begin(), piece.end());
+    }
     std::lock_guard lock(queueMutex_);
-    receivedMessageQueue_.push_back(std::move(message));
+    for (auto& piece : pieces) receivedMessageQueue_.push_back(std::move(piece));
   } catch (const std::bad_alloc&) {
-    // Out of memory loses this message, never the buffer: it goes back below.
+    // Out of memory loses this message; the next one is taken as usual.
   }
-  InputConnection* connection = liveConnection_.load();
-  if (connection != nullptr) connection->AddBuffer(header);
 }
 
 std::span<const std::uint8_t> MidiInPort::FrontMessage() {
@@ -106,11 +75,11 @@ void MidiInPort::PopMessage() {
 }
 
 std::string MidiInPort::GetDeviceName(std::uint32_t index) const {
-  return driver_.InputName(index);
+  return listing_.Name(index);
 }
 
 std::uint32_t MidiInPort::GetDeviceCount() const {
-  return driver_.InputCount();
+  return listing_.Count();
 }
 
 }  // namespace vessa::midi

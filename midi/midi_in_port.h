@@ -1,7 +1,7 @@
 #pragma once
-// The input half of the link to the unit: opens one input device, keeps one
-// 8192-byte receive buffer with the driver, and queues a private copy of every
-// SysEx buffer the driver hands back, with its length, for the dispatcher.
+// The input half of the link to the unit: opens one input device and queues
+// a private copy of every SysEx message the driver hands over, in pieces of
+// the receive buffer's size (8192 bytes), for the dispatcher.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "midi/driver.h"
+#include "midi/port_listing.h"
 
 namespace vessa::midi {
 
@@ -23,7 +24,9 @@ class MidiInPort {
   MidiInPort(const MidiInPort&) = delete;
   MidiInPort& operator=(const MidiInPort&) = delete;
 
-  // 1 when the port is open and receiving (also when it already was), 0 when not.
+  // Opens the port that DeviceIndex names in this port's last count (a count
+  // is taken first if there has been none). 1 when the port is open and
+  // receiving (also when it already was), 0 when not.
   [[nodiscard]] int Open();
   void Close();
 
@@ -32,6 +35,7 @@ class MidiInPort {
   std::span<const std::uint8_t> FrontMessage();
   void PopMessage();
 
+  // Counting lists the devices afresh; names and opens refer to that count.
   std::string GetDeviceName(std::uint32_t index) const;
   std::uint32_t GetDeviceCount() const;
 
@@ -39,35 +43,26 @@ class MidiInPort {
   std::uint32_t DeviceIndex = 0;
 
  private:
-  // A connection whose close failed midway, with the buffer it may still
-  // hold; kept until the port is destroyed. The connection goes first.
-  struct Parked {
-    std::unique_ptr<MidiHeader> header;
-    std::unique_ptr<std::uint8_t[]> data;
-    std::unique_ptr<InputConnection> connection;
-  };
-
-  static void MidiInCallback(void* instance, InputEvent event, MidiHeader* header);
-  void OnLongData(MidiHeader* header);
-  bool AllocateHeader();
-  bool StartReceiving();
+  void OnMessage(std::uint64_t connection, std::span<const std::uint8_t> message);
   void ShutDownConnection();
-  void ReleaseHeader();
 
   MidiDriver& driver_;
-  std::unique_ptr<InputConnection> handle_;
-  std::unique_ptr<MidiHeader> header_;
-  std::unique_ptr<std::uint8_t[]> headerData_;
-  int opened_ = 0;
-  std::vector<Parked> parked_;
-
-  // What the driver's thread may use: the buffer it hands back must be this
-  // one, and it goes back to this connection. Anything else is stale.
-  std::atomic<InputConnection*> liveConnection_{nullptr};
-  std::atomic<MidiHeader*> liveHeader_{nullptr};
+  // Counting does not change what the port has open, so the const count and
+  // name queries may take a listing.
+  mutable PortListing listing_;
 
   std::mutex queueMutex_;  // the driver's thread appends, the timer thread takes
   std::deque<std::vector<std::uint8_t>> receivedMessageQueue_;
+
+  // Each connection's handler carries its own number; only the live one's
+  // messages are queued, so a connection whose close failed is ignored.
+  std::uint64_t lastConnection_ = 0;
+  std::atomic<std::uint64_t> liveConnection_{0};
+  std::unique_ptr<InputConnection> handle_;
+  // Connections whose close failed: the driver may still call their handler,
+  // which reaches this port, so they are kept until the port goes and are
+  // destroyed before anything the handler touches.
+  std::vector<std::unique_ptr<InputConnection>> stuck_;
 };
 
 }  // namespace vessa::midi

@@ -3,21 +3,20 @@
 namespace vessa::midi {
 
 MidiOutPort::MidiOutPort(MidiDriver& driver, std::chrono::milliseconds sendLimit)
-    : driver_(driver), sendLimit_(sendLimit) {}
+    : driver_(driver), sendLimit_(sendLimit), listing_(driver, &MidiDriver::ListOutputs) {}
 
 MidiOutPort::~MidiOutPort() {
   Close();
 }
 
 int MidiOutPort::Open(std::uint32_t index) {
+  const auto key = listing_.Key(index);
   std::lock_guard lock(mutex_);
-  if (handle_ && index == deviceIndex_) return 1;
-  if (handle_) {
-    handle_->Close();
-    handle_.reset();
-  }
-  deviceIndex_ = index;
-  handle_ = driver_.OpenOutput(index);
+  if (handle_ && key && key == openKey_) return 1;
+  if (handle_) ReleaseHandle();
+  if (!key) return 0;
+  handle_ = driver_.OpenOutput(*key);
+  if (handle_) openKey_ = key;
   return handle_ ? 1 : 0;
 }
 
@@ -26,9 +25,16 @@ int MidiOutPort::Close() {
   // the completion limit, so Close is too.
   std::lock_guard lock(mutex_);
   if (!handle_) return 0;
-  handle_->Close();  // the handle is given up even when closing fails
-  handle_.reset();
+  ReleaseHandle();
   return 1;
+}
+
+void MidiOutPort::ReleaseHandle() {
+  // Given up even when closing fails: a send never leaves the driver holding
+  // anything of ours once it has returned.
+  static_cast<void>(handle_->Close());
+  handle_.reset();
+  openKey_.reset();
 }
 
 int MidiOutPort::SendLongMessage(MidiHeader* header) {
@@ -36,17 +42,18 @@ int MidiOutPort::SendLongMessage(MidiHeader* header) {
   std::lock_guard lock(mutex_);
   if (!handle_) return 0;
   header->flags.store(0);
-  if (!handle_->Send(header->data, header->bufferLength, sendLimit_)) return 0;
+  const Result sent = handle_->Send({header->data, header->bufferLength}, sendLimit_);
+  if (sent != Result::kOk) return 0;
   header->flags.store(kHeaderDone);
   return 1;
 }
 
 std::string MidiOutPort::GetDeviceName(std::uint32_t index) const {
-  return driver_.OutputName(index);
+  return listing_.Name(index);
 }
 
 std::uint32_t MidiOutPort::GetDeviceCount() const {
-  return driver_.OutputCount();
+  return listing_.Count();
 }
 
 }  // namespace vessa::midi

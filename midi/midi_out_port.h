@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "midi/driver.h"
+#include "midi/midi_header.h"
+#include "midi/port_listing.h"
 
 namespace vessa::midi {
 
@@ -24,22 +27,30 @@ class MidiOutPort {
   MidiOutPort(const MidiOutPort&) = delete;
   MidiOutPort& operator=(const MidiOutPort&) = delete;
 
-  // 1 the device is open, 0 opening failed.
+  // Opens the port that the index names in this port's last count (a count
+  // is taken first if there has been none); the port already open from that
+  // very entry is kept. 1 the device is open, 0 opening failed.
   [[nodiscard]] int Open(std::uint32_t index);
   // 1 a device was held and has been given up, 0 there was none.
   int Close();
   // 1 sent and finished (kHeaderDone set), 0 failed.
   [[nodiscard]] int SendLongMessage(MidiHeader* header);
 
+  // Counting lists the devices afresh; names and opens refer to that count.
   std::string GetDeviceName(std::uint32_t index) const;
   std::uint32_t GetDeviceCount() const;
 
  private:
+  void ReleaseHandle();
+
   MidiDriver& driver_;
   std::chrono::milliseconds sendLimit_;
+  // Counting does not change what the port has open, so the const count and
+  // name queries may take a listing.
+  mutable PortListing listing_;
   std::mutex mutex_;  // Close waits for a send in progress
   std::unique_ptr<OutputConnection> handle_;
-  std::uint32_t deviceIndex_ = 0;
+  std::optional<PortKey> openKey_;  // the entry handle_ was opened from
 };
 
 }  // namespace vessa::midi

@@ -22,8 +22,7 @@ struct SystemDrivers {
     all = CreateCompositeDriver(std::move(backends));
   }
 
-  // Owned by `all`; only devices are added through it, its lists are taken
-  // by the composite's counts alone.
+  // Owned by `all`; only devices are added through it.
   loopback::LoopbackDriver* loopback = nullptr;
   std::unique_ptr<MidiDriver> all;
 };

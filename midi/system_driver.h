@@ -11,8 +11,8 @@ namespace vessa::midi {
 
 // The process-wide driver the ports use by default.
 MidiDriver& SystemMidiDriver();
-// The loopback backend inside it, for attaching a virtual unit. Its lists
-// are the system driver's to count: list through SystemMidiDriver.
+// The loopback backend inside it, for attaching a virtual unit. Its ports
+// are listed and opened through SystemMidiDriver, whose keys open them.
 loopback::LoopbackDriver& SystemLoopback();
 
 }  // namespace vessa::midi

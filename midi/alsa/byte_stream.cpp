@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace vessa::midi::alsa {
@@ -100,42 +101,44 @@ long FdSink::Write(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-bool WaitForRoom(std::span<pollfd> descriptors, std::chrono::milliseconds limit) {
+Result WaitForRoom(std::span<pollfd> descriptors, std::chrono::milliseconds limit) {
   const int ready = ::poll(descriptors.data(), descriptors.size(), static_cast<int>(limit.count()));
-  if (ready < 0) return errno == EINTR;
-  return std::none_of(descriptors.begin(), descriptors.end(),
-                      [](const pollfd& d) { return (d.revents & kHangUp) != 0; });
+  if (ready < 0) return errno == EINTR ? Result::kOk : Result::kFailed;
+  const bool hungUp = std::any_of(descriptors.begin(), descriptors.end(),
+                                  [](const pollfd& d) { return (d.revents & kHangUp) != 0; });
+  return hungUp ? Result::kFailed : Result::kOk;
 }
 
-bool FdSink::WaitWritable(std::chrono::milliseconds limit) {
+Result FdSink::WaitWritable(std::chrono::milliseconds limit) {
   pollfd descriptor{fd_, POLLOUT, 0};
   return WaitForRoom({&descriptor, 1}, limit);
 }
 
-bool FdSink::Drain(std::chrono::milliseconds limit) {
+Result FdSink::Drain(std::chrono::milliseconds limit) {
   // Not a terminal (ioctl fails): the kernel has the bytes, nothing to wait for.
-  return PollUntil(
+  const bool drained = PollUntil(
       [this] {
         int queued = 0;
         return ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0;
       },
       limit);
+  return drained ? Result::kOk : Result::kTimedOut;
 }
 
-bool WriteAll(ByteSink& sink, std::span<const std::uint8_t> bytes,
-              std::chrono::milliseconds limit) {
+Result WriteAll(ByteSink& sink, std::span<const std::uint8_t> bytes,
+                std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::size_t offset = 0;
   while (offset < bytes.size()) {
     const long taken = sink.Write(bytes.data() + offset, bytes.size() - offset);
-    if (taken < 0) return false;
+    if (taken < 0) return Result::kFailed;
     if (taken > 0) {
       offset += static_cast<std::size_t>(taken);
       continue;
     }
     const auto left = Remaining(deadline);
-    if (left <= std::chrono::milliseconds::zero()) return false;
-    if (!sink.WaitWritable(left)) return false;
+    if (left <= std::chrono::milliseconds::zero()) return Result::kTimedOut;
+    if (const Result waited = sink.WaitWritable(left); waited != Result::kOk) return waited;
   }
   return sink.Drain(std::max(Remaining(deadline), std::chrono::milliseconds::zero()));
 }
@@ -148,12 +151,16 @@ ByteStreamReader::~ByteStreamReader() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-bool ByteStreamReader::Start() {
-  if (thread_.joinable()) return true;
+Result ByteStreamReader::Start() {
+  if (thread_.joinable()) return Result::kOk;
   if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) return false;
-  thread_ = std::thread(&ByteStreamReader::Run, this);
-  return true;
+  if (wakeFd_ < 0) return Result::kFailed;
+  try {
+    thread_ = std::thread(&ByteStreamReader::Run, this);
+  } catch (const std::system_error&) {
+    return Result::kFailed;
+  }
+  return Result::kOk;
 }
 
 void ByteStreamReader::Stop() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "midi/driver.h"
+#include "midi/result.h"
 
 namespace vessa::midi::alsa {
 
@@ -63,16 +64,16 @@ class ByteSink {
   // Bytes taken (> 0), 0 when the sink is full now, < 0 on a lasting error.
   // Never blocks.
   virtual long Write(const std::uint8_t* data, std::size_t size) = 0;
-  // Waits at most `limit` for room; false on an error (not on time-out).
-  virtual bool WaitWritable(std::chrono::milliseconds limit) = 0;
-  // Waits at most `limit` until every byte taken has left; false when it
-  // has not or the sink failed.
-  virtual bool Drain(std::chrono::milliseconds limit) = 0;
+  // Waits at most `limit` for room; kFailed on an error, kOk otherwise (a
+  // time-out included: the writer keeps its own deadline).
+  virtual Result WaitWritable(std::chrono::milliseconds limit) = 0;
+  // Waits at most `limit` until every byte taken has left.
+  virtual Result Drain(std::chrono::milliseconds limit) = 0;
 };
 
-// Polls the descriptors for at most `limit`; false when one has hung up or
-// failed (not on time-out, and not when a signal cut the wait short).
-bool WaitForRoom(std::span<pollfd> descriptors, std::chrono::milliseconds limit);
+// Polls the descriptors for at most `limit`; kFailed when one has hung up or
+// failed, kOk otherwise (on time-out too, and when a signal cut the wait short).
+Result WaitForRoom(std::span<pollfd> descriptors, std::chrono::milliseconds limit);
 
 // A non-blocking plain file descriptor; not owned.
 class FdSource : public ByteSource {
@@ -91,16 +92,17 @@ class FdSink : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
   long Write(const std::uint8_t* data, std::size_t size) override;
-  bool WaitWritable(std::chrono::milliseconds limit) override;
-  bool Drain(std::chrono::milliseconds limit) override;
+  Result WaitWritable(std::chrono::milliseconds limit) override;
+  Result Drain(std::chrono::milliseconds limit) override;
 
  private:
   int fd_;
 };
 
 // Writes every byte of `bytes`, waiting for room as often as needed, then
-// drains; false on a sink error or when `limit` runs out first.
-bool WriteAll(ByteSink& sink, std::span<const std::uint8_t> bytes, std::chrono::milliseconds limit);
+// drains: kFailed on a sink error, kTimedOut when `limit` runs out first.
+Result WriteAll(ByteSink& sink, std::span<const std::uint8_t> bytes,
+                std::chrono::milliseconds limit);
 
 // Asks `done` about once a millisecond until it holds (true) or `limit` runs
 // out (false); for states that can only be asked about, not waited on.
@@ -124,8 +126,8 @@ class ByteStreamReader {
   ByteStreamReader(const ByteStreamReader&) = delete;
   ByteStreamReader& operator=(const ByteStreamReader&) = delete;
 
-  // False when the wake-up descriptor or the thread could not be made.
-  bool Start();
+  // kFailed when the wake-up descriptor or the thread could not be made.
+  Result Start();
   void Stop();
 
  private:

@@ -10,7 +10,6 @@
 #include "midi/alsa/input.h"
 #include "midi/alsa/output.h"
 #include "midi/alsa/port_names.h"
-#include "midi/common/port_cache.h"
 
 namespace vessa::midi::alsa {
 namespace {
@@ -29,6 +28,12 @@ struct PortIdentity {
   std::string subdeviceName;
 
   bool operator==(const PortIdentity&) const = default;
+};
+
+// The key of a listed port.
+struct ListedRawMidiPort : PortKey::Identity {
+  explicit ListedRawMidiPort(PortIdentity identity) : identity(std::move(identity)) {}
+  const PortIdentity identity;
 };
 
 struct RawMidiPort {
@@ -140,7 +145,7 @@ void AddCardPorts(int card, snd_rawmidi_stream_t stream, PortList& ports) {
   }
 }
 
-PortList ListPorts(snd_rawmidi_stream_t stream) {
+std::vector<PortEntry> ListPorts(snd_rawmidi_stream_t stream) {
   SilenceAlsa();
   PortList ports;
   int card = -1;
@@ -149,8 +154,12 @@ PortList ListPorts(snd_rawmidi_stream_t stream) {
   std::vector<std::string> names;
   for (const RawMidiPort& port : ports) names.push_back(port.name);
   NumberRepeatedNames(names);
-  for (std::size_t i = 0; i < ports.size(); ++i) ports[i].name = names[i];
-  return ports;
+  std::vector<PortEntry> entries;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    entries.push_back(
+        {names[i], PortKey(std::make_shared<const ListedRawMidiPort>(ports[i].identity))});
+  }
+  return entries;
 }
 
 // Whether the port at the listed address is still the one listed.
@@ -168,12 +177,12 @@ bool StillThere(const PortIdentity& listed, snd_rawmidi_stream_t stream) {
 // once open cannot be outrun, since a card's number is not given to another
 // card while a handle on it is open.
 template <typename Connection, typename Open>
-std::unique_ptr<Connection> OpenListed(const std::optional<RawMidiPort>& port,
-                                       snd_rawmidi_stream_t stream, Open open) {
-  if (!port || !StillThere(port->identity, stream)) return nullptr;
+std::unique_ptr<Connection> OpenListed(const PortKey& key, snd_rawmidi_stream_t stream, Open open) {
+  const ListedRawMidiPort* port = key.As<ListedRawMidiPort>();
+  if (port == nullptr || !StillThere(port->identity, stream)) return nullptr;
   std::unique_ptr<Connection> connection = open(Address(port->identity));
   if (connection && !StillThere(port->identity, stream)) {
-    connection->Close();
+    static_cast<void>(connection->Close());  // never used: nothing of ours is in it
     return nullptr;
   }
   return connection;
@@ -181,33 +190,18 @@ std::unique_ptr<Connection> OpenListed(const std::optional<RawMidiPort>& port,
 
 class AlsaDriver : public MidiDriver {
  public:
-  std::uint32_t InputCount() override { return inputs_.Refresh(); }
+  std::vector<PortEntry> ListInputs() override { return ListPorts(SND_RAWMIDI_STREAM_INPUT); }
+  std::vector<PortEntry> ListOutputs() override { return ListPorts(SND_RAWMIDI_STREAM_OUTPUT); }
 
-  std::string InputName(std::uint32_t index) override {
-    return inputs_.At(index).value_or(RawMidiPort{}).name;
-  }
-
-  std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                             void* instance) override {
+  std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) override {
     return OpenListed<InputConnection>(
-        inputs_.At(index), SND_RAWMIDI_STREAM_INPUT,
-        [&](const std::string& address) { return OpenRawMidiInput(address, callback, instance); });
+        key, SND_RAWMIDI_STREAM_INPUT,
+        [&](const std::string& address) { return OpenRawMidiInput(address, std::move(handler)); });
   }
 
-  std::uint32_t OutputCount() override { return outputs_.Refresh(); }
-
-  std::string OutputName(std::uint32_t index) override {
-    return outputs_.At(index).value_or(RawMidiPort{}).name;
+  std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) override {
+    return OpenListed<OutputConnection>(key, SND_RAWMIDI_STREAM_OUTPUT, &OpenRawMidiOutput);
   }
-
-  std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    return OpenListed<OutputConnection>(outputs_.At(index), SND_RAWMIDI_STREAM_OUTPUT,
-                                        &OpenRawMidiOutput);
-  }
-
- private:
-  PortCache<RawMidiPort> inputs_{[] { return ListPorts(SND_RAWMIDI_STREAM_INPUT); }};
-  PortCache<RawMidiPort> outputs_{[] { return ListPorts(SND_RAWMIDI_STREAM_OUTPUT); }};
 };
 
 }  // namespace

@@ -31,57 +31,38 @@ class RawMidiSource : public ByteSource {
 
 }  // namespace
 
-StreamInput::StreamInput(std::unique_ptr<ByteSource> source, InputCallback callback, void* instance)
+StreamInput::StreamInput(std::unique_ptr<ByteSource> source, InputHandler handler)
     : source_(std::move(source)),
-      delivery_(callback, instance),
+      delivery_(std::move(handler)),
       reader_(*source_,
               [this](std::span<const std::uint8_t> message) { delivery_.Deliver(message); }) {}
 
 StreamInput::~StreamInput() {
-  Close();
+  static_cast<void>(Close());  // cannot fail
 }
 
-bool StreamInput::AddBuffer(MidiHeader* header) {
-  return delivery_.AddBuffer(header);
-}
-
-bool StreamInput::Start() {
-  if (closed_) return false;
+Result StreamInput::Start() {
+  if (closed_) return Result::kFailed;
   // Deliveries are open before the first byte is read, so none is dropped.
   delivery_.Start();
   return reader_.Start();
 }
 
-bool StreamInput::Stop() {
-  if (closed_) return false;
-  reader_.Stop();
-  delivery_.Stop();
-  return true;
-}
-
-bool StreamInput::Reset() {
-  if (closed_) return false;
-  reader_.Stop();
-  delivery_.Reset();
-  return true;
-}
-
-bool StreamInput::Close() {
-  if (closed_) return true;
+Result StreamInput::Close() {
+  if (closed_) return Result::kOk;
   reader_.Stop();
   delivery_.Close();
   source_.reset();  // frees the device for the next open at once
   closed_ = true;
-  return true;
+  return Result::kOk;
 }
 
-std::unique_ptr<InputConnection> OpenRawMidiInput(const std::string& device, InputCallback callback,
-                                                  void* instance) {
+std::unique_ptr<InputConnection> OpenRawMidiInput(const std::string& device, InputHandler handler) {
   snd_rawmidi_t* handle = nullptr;
   if (snd_rawmidi_open(&handle, nullptr, device.c_str(), SND_RAWMIDI_NONBLOCK) < 0) {
     return nullptr;
   }
-  return std::make_unique<StreamInput>(std::make_unique<RawMidiSource>(handle), callback, instance);
+  return std::make_unique<StreamInput>(std::make_unique<RawMidiSource>(handle), std::move(handler));
 }
 
 }  // namespace vessa::midi::alsa

@@ -1,7 +1,7 @@
 #pragma once
 // Input connections of the raw MIDI backend: a reader thread frames the
-// device's byte stream into SysEx messages and hands them to the port
-// through the shared receive-buffer hand-off.
+// device's byte stream into SysEx messages and hands them to the port's
+// handler.
 
 #include <memory>
 #include <string>
@@ -12,18 +12,15 @@
 
 namespace vessa::midi::alsa {
 
-// An input connection over any byte source; reads only between Start and
-// Stop (or Reset, or Close).
+// An input connection over any byte source; reads only from Start to Close.
+// Start and Close are called from one controlling thread.
 class StreamInput : public InputConnection {
  public:
-  StreamInput(std::unique_ptr<ByteSource> source, InputCallback callback, void* instance);
+  StreamInput(std::unique_ptr<ByteSource> source, InputHandler handler);
   ~StreamInput() override;
 
-  bool AddBuffer(MidiHeader* header) override;
-  bool Start() override;
-  bool Stop() override;
-  bool Reset() override;
-  bool Close() override;
+  Result Start() override;
+  Result Close() override;
 
  private:
   std::unique_ptr<ByteSource> source_;
@@ -34,7 +31,6 @@ class StreamInput : public InputConnection {
 
 // Opens a raw MIDI input device by its ALSA name ("hw:CARD,DEV,SUB");
 // null when it cannot be opened.
-std::unique_ptr<InputConnection> OpenRawMidiInput(const std::string& device, InputCallback callback,
-                                                  void* instance);
+std::unique_ptr<InputConnection> OpenRawMidiInput(const std::string& device, InputHandler handler);
 
 }  // namespace vessa::midi::alsa

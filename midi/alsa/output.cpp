@@ -23,15 +23,15 @@ class RawMidiSink : public ByteSink {
     return (taken == -EAGAIN || taken == -EINTR) ? 0 : -1;
   }
 
-  bool WaitWritable(std::chrono::milliseconds limit) override {
+  Result WaitWritable(std::chrono::milliseconds limit) override {
     std::vector<pollfd> descriptors = RawMidiPollDescriptors(handle_);
-    if (descriptors.empty()) return false;
+    if (descriptors.empty()) return Result::kFailed;
     return WaitForRoom(descriptors, limit);
   }
 
   // The kernel's own drain waits without a limit of ours, so ask instead how
   // much of the ring buffer is free until all of it is.
-  bool Drain(std::chrono::milliseconds limit) override {
+  Result Drain(std::chrono::milliseconds limit) override {
     bool failed = false;
     const bool drained = PollUntil(
         [this, &failed] {
@@ -41,7 +41,8 @@ class RawMidiSink : public ByteSink {
           return failed || snd_rawmidi_status_get_avail(status) >= bufferSize_;
         },
         limit);
-    return drained && !failed;
+    if (failed) return Result::kFailed;
+    return drained ? Result::kOk : Result::kTimedOut;
   }
 
  private:
@@ -58,16 +59,15 @@ std::size_t OutputBufferSize(snd_rawmidi_t* handle) {
 
 }  // namespace
 
-bool StreamOutput::Send(const std::uint8_t* data, std::uint32_t length,
-                        std::chrono::milliseconds limit) {
-  if (sink_ == nullptr || data == nullptr) return false;
-  return WriteAll(*sink_, std::span(data, length), limit);
+Result StreamOutput::Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) {
+  if (sink_ == nullptr || message.empty()) return Result::kFailed;
+  return WriteAll(*sink_, message, limit);
 }
 
-bool StreamOutput::Close() {
-  if (sink_ == nullptr) return false;
+Result StreamOutput::Close() {
+  if (sink_ == nullptr) return Result::kFailed;
   sink_.reset();
-  return true;
+  return Result::kOk;
 }
 
 std::unique_ptr<OutputConnection> OpenRawMidiOutput(const std::string& device) {

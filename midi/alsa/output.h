@@ -16,9 +16,8 @@ class StreamOutput : public OutputConnection {
  public:
   explicit StreamOutput(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
 
-  bool Send(const std::uint8_t* data, std::uint32_t length,
-            std::chrono::milliseconds limit) override;
-  bool Close() override;
+  Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) override;
+  Result Close() override;
 
  private:
   std::unique_ptr<ByteSink> sink_;

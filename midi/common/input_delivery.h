@@ -1,13 +1,10 @@
 #pragma once
-// The receive-buffer hand-off that every input backend shares: the port adds
-// its buffer, the backend's thread delivers each complete SysEx message into
-// it (in pieces of the buffer's length when longer) and hands it back through
-// the port's callback. Messages arrive only while started; a message that
-// finds no buffer is dropped.
+// The hand-off that every input backend shares: the backend's thread passes
+// SysEx to the port's handler while the connection is started, and Close
+// waits for a call in progress, so that no call runs after it returns.
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <span>
 
@@ -17,37 +14,29 @@ namespace vessa::midi {
 
 class InputDelivery {
  public:
-  InputDelivery(InputCallback callback, void* instance)
-      : callback_(callback), instance_(instance) {}
+  explicit InputDelivery(InputHandler handler) : handler_(std::move(handler)) {}
 
-  bool AddBuffer(MidiHeader* header);
   void Start();
-  void Stop();
-  // Waits until no delivery is in its callback, then hands every held buffer
-  // back empty.
-  void Reset();
-  // After Close returns no callback runs again.
+  // Waits until no handler call is running; none begins afterwards. Never
+  // from inside the handler.
   void Close();
 
-  // Called on the backend's thread with one complete message: SysEx goes into
-  // the port's buffers, anything else is reported as a short message. False
-  // when SysEx found no buffer and was dropped.
+  // Called on the backend's thread with one whole received message: SysEx
+  // goes to the handler, anything else is dropped here. True when the
+  // connection is started, so the message was taken.
   bool DeliverMessage(std::span<const std::uint8_t> message);
-  bool Deliver(std::span<const std::uint8_t> message);
-  void DeliverShort();
+  // The same for SysEx known as such, or a piece of one.
+  bool Deliver(std::span<const std::uint8_t> sysEx);
 
  private:
-  MidiHeader* TakeBuffer();
-  void EndCallback();
+  bool Accepting() const { return started_ && !closed_; }
 
-  const InputCallback callback_;
-  void* const instance_;
+  const InputHandler handler_;
   std::mutex mutex_;
   std::condition_variable idle_;
-  std::deque<MidiHeader*> buffers_;
   bool started_ = false;
   bool closed_ = false;
-  int inCallback_ = 0;
+  int inHandler_ = 0;
 };
 
 }  // namespace vessa::midi

@@ -1,19 +1,23 @@
 #include "midi/common/port_lists.h"
 
 namespace vessa::midi {
+namespace {
 
-std::vector<std::string> InputNames(MidiDriver& driver) {
+std::vector<std::string> NamesOf(const std::vector<PortEntry>& entries) {
   std::vector<std::string> names;
-  const std::uint32_t count = driver.InputCount();
-  for (std::uint32_t i = 0; i < count; ++i) names.push_back(driver.InputName(i));
+  names.reserve(entries.size());
+  for (const PortEntry& entry : entries) names.push_back(entry.name);
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> InputNames(MidiDriver& driver) {
+  return NamesOf(driver.ListInputs());
+}
+
 std::vector<std::string> OutputNames(MidiDriver& driver) {
-  std::vector<std::string> names;
-  const std::uint32_t count = driver.OutputCount();
-  for (std::uint32_t i = 0; i < count; ++i) names.push_back(driver.OutputName(i));
-  return names;
+  return NamesOf(driver.ListOutputs());
 }
 
 }  // namespace vessa::midi

@@ -1,6 +1,6 @@
 #pragma once
-// A driver's port names in index order, as it reports them, from one count:
-// the indices opened afterwards mean the ports of this very listing.
+// A driver's port names in list order, as it reports them, from one listing.
+// Only names: a port object opens by its own listing (its GetDeviceCount).
 
 #include <string>
 #include <vector>

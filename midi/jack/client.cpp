@@ -54,17 +54,17 @@ void JackClient::UnregisterPort(jack_port_t* port) {
   jack_port_unregister(client_, port);
 }
 
-bool JackClient::Connect(const char* source, const char* destination) {
+Result JackClient::Connect(const char* source, const char* destination) {
   const int result = jack_connect(client_, source, destination);
-  return result == 0 || result == EEXIST;
+  return result == 0 || result == EEXIST ? Result::kOk : Result::kFailed;
 }
 
-bool JackClient::Attach(ProcessTarget* target) {
+Result JackClient::Attach(ProcessTarget* target) {
   for (auto& slot : targets_) {
     ProcessTarget* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, target)) return true;
+    if (slot.compare_exchange_strong(empty, target)) return Result::kOk;
   }
-  return false;
+  return Result::kFailed;
 }
 
 void JackClient::Detach(ProcessTarget* target) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "midi/result.h"
+
 namespace vessa::midi::jack {
 
 // Work done once per JACK period on the server's real-time thread. It must
@@ -39,11 +41,11 @@ class JackClient {
   // A MIDI port of ours with a name unique within this client. Null on error.
   jack_port_t* RegisterMidiPort(const char* prefix, unsigned long flags);
   void UnregisterPort(jack_port_t* port);
-  // Connects two ports by full name; true also when they already were.
-  bool Connect(const char* source, const char* destination);
+  // Connects two ports by full name; kOk also when they already were.
+  Result Connect(const char* source, const char* destination);
 
-  // False when the table is full.
-  bool Attach(ProcessTarget* target);
+  // kFailed when the table is full.
+  Result Attach(ProcessTarget* target);
   // After it returns, no running or later cycle touches the target.
   void Detach(ProcessTarget* target);
 

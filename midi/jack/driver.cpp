@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "midi/common/port_cache.h"
 #include "midi/jack/client.h"
 #include "midi/jack/input.h"
 #include "midi/jack/output.h"
@@ -13,13 +12,15 @@
 namespace vessa::midi::jack {
 namespace {
 
-struct ListedPort {
-  std::string fullName;
-  std::string listedName;
+// The key of a listed port: its full "client:port" name, which no other
+// port carries while it exists.
+struct ListedPort : PortKey::Identity {
+  explicit ListedPort(std::string fullName) : fullName(std::move(fullName)) {}
+  const std::string fullName;
 };
 
 // MIDI ports of other clients whose flags include `direction`.
-std::vector<ListedPort> ListOtherPorts(JackClient* client, unsigned long direction) {
+std::vector<PortEntry> ListOtherPorts(JackClient* client, unsigned long direction) {
   std::vector<std::string> fullNames;
   if (client != nullptr) {
     const char** ports =
@@ -32,40 +33,34 @@ std::vector<ListedPort> ListOtherPorts(JackClient* client, unsigned long directi
     jack_free(ports);
   }
   const std::vector<std::string> listed = ListedNames(fullNames);
-  std::vector<ListedPort> result;
-  for (std::size_t i = 0; i < fullNames.size(); ++i) result.push_back({fullNames[i], listed[i]});
-  return result;
+  std::vector<PortEntry> entries;
+  for (std::size_t i = 0; i < fullNames.size(); ++i) {
+    entries.push_back({listed[i], PortKey(std::make_shared<const ListedPort>(fullNames[i]))});
+  }
+  return entries;
 }
 
 class JackDriver : public MidiDriver {
  public:
-  std::uint32_t InputCount() override { return inputs_.Refresh(); }
-  std::string InputName(std::uint32_t index) override {
-    return inputs_.At(index).value_or(ListedPort{}).listedName;
+  // Our inputs listen to other clients' outputs, and the other way round.
+  std::vector<PortEntry> ListInputs() override {
+    return ListOtherPorts(SharedClient().get(), JackPortIsOutput);
   }
-  std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                             void* instance) override {
-    const auto source = inputs_.At(index);
-    if (!source) return nullptr;
-    return JackInput::Open(SharedClient(), source->fullName, callback, instance);
+  std::vector<PortEntry> ListOutputs() override {
+    return ListOtherPorts(SharedClient().get(), JackPortIsInput);
   }
 
-  std::uint32_t OutputCount() override { return outputs_.Refresh(); }
-  std::string OutputName(std::uint32_t index) override {
-    return outputs_.At(index).value_or(ListedPort{}).listedName;
+  // A port that has gone since it was listed fails to connect.
+  std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) override {
+    const ListedPort* source = key.As<ListedPort>();
+    if (source == nullptr) return nullptr;
+    return JackInput::Open(SharedClient(), source->fullName, std::move(handler));
   }
-  std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    const auto destination = outputs_.At(index);
-    if (!destination) return nullptr;
+  std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) override {
+    const ListedPort* destination = key.As<ListedPort>();
+    if (destination == nullptr) return nullptr;
     return JackOutput::Open(SharedClient(), destination->fullName);
   }
-
- private:
-  // Our inputs listen to other clients' outputs, and the other way round.
-  PortCache<ListedPort> inputs_{
-      [] { return ListOtherPorts(SharedClient().get(), JackPortIsOutput); }};
-  PortCache<ListedPort> outputs_{
-      [] { return ListOtherPorts(SharedClient().get(), JackPortIsInput); }};
 };
 
 }  // namespace

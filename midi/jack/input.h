@@ -16,19 +16,14 @@ class JackInput : public InputConnection {
   // Registers an input port of ours and connects sourcePort to it. Null on
   // any failure, with nothing left registered.
   static std::unique_ptr<JackInput> Open(std::shared_ptr<JackClient> client,
-                                         const std::string& sourcePort, InputCallback callback,
-                                         void* instance);
+                                         const std::string& sourcePort, InputHandler handler);
   ~JackInput() override;
 
-  bool AddBuffer(MidiHeader* header) override;
-  bool Start() override;
-  bool Stop() override;
-  bool Reset() override;
-  bool Close() override;
+  Result Start() override;
+  Result Close() override;
 
  private:
-  JackInput(std::shared_ptr<JackClient> client, jack_port_t* port, InputCallback callback,
-            void* instance);
+  JackInput(std::shared_ptr<JackClient> client, jack_port_t* port, InputHandler handler);
 
   const std::shared_ptr<JackClient> client_;
   jack_port_t* const port_;

@@ -8,8 +8,8 @@ std::unique_ptr<JackOutput> JackOutput::Open(std::shared_ptr<JackClient> client,
   jack_port_t* port = client->RegisterMidiPort("out", JackPortIsOutput);
   if (port == nullptr) return nullptr;
   std::unique_ptr<JackOutput> output(new JackOutput(client, port));
-  if (!output->stream_.Valid() || !client->Attach(&output->stream_)) return nullptr;
-  if (!client->Connect(jack_port_name(port), destinationPort.c_str())) return nullptr;
+  if (!output->stream_.Valid() || client->Attach(&output->stream_) != Result::kOk) return nullptr;
+  if (client->Connect(jack_port_name(port), destinationPort.c_str()) != Result::kOk) return nullptr;
   return output;
 }
 
@@ -17,20 +17,19 @@ JackOutput::JackOutput(std::shared_ptr<JackClient> client, jack_port_t* port)
     : client_(std::move(client)), port_(port), stream_(port, *client_) {}
 
 JackOutput::~JackOutput() {
-  Close();
+  static_cast<void>(Close());  // cannot fail
 }
 
-bool JackOutput::Send(const std::uint8_t* data, std::uint32_t length,
-                      std::chrono::milliseconds limit) {
-  return stream_.Send(data, length, limit);
+Result JackOutput::Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) {
+  return stream_.Send(message, limit);
 }
 
-bool JackOutput::Close() {
-  if (closed_.exchange(true)) return true;
+Result JackOutput::Close() {
+  if (closed_.exchange(true)) return Result::kOk;
   stream_.Close();
   client_->Detach(&stream_);
   client_->UnregisterPort(port_);
-  return true;
+  return Result::kOk;
 }
 
 }  // namespace vessa::midi::jack

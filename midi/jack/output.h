@@ -18,9 +18,8 @@ class JackOutput : public OutputConnection {
                                           const std::string& destinationPort);
   ~JackOutput() override;
 
-  bool Send(const std::uint8_t* data, std::uint32_t length,
-            std::chrono::milliseconds limit) override;
-  bool Close() override;
+  Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) override;
+  Result Close() override;
 
  private:
   JackOutput(std::shared_ptr<JackClient> client, jack_port_t* port);

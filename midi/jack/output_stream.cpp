@@ -24,41 +24,44 @@ OutputStream::~OutputStream() {
   if (ring_ != nullptr) jack_ringbuffer_free(ring_);
 }
 
-bool OutputStream::Send(const std::uint8_t* data, std::uint32_t length,
-                        std::chrono::milliseconds limit) {
-  if (data == nullptr || length == 0 || length > kMaxMessageBytes) return false;
+Result OutputStream::Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) {
+  if (message.empty() || message.size() > kMaxMessageBytes) return Result::kFailed;
   std::lock_guard lock(sendMutex_);
-  if (Unusable()) return false;
+  if (Unusable()) return Result::kFailed;
   const Clock::time_point deadline = Clock::now() + limit;
+  const auto length = static_cast<std::uint32_t>(message.size());
   const Header header{lastSequence_ + 1, length};
-  if (!WaitForRoom(sizeof header + length, deadline)) return false;
+  if (const Result room = WaitForRoom(sizeof header + length, deadline); room != Result::kOk) {
+    return room;
+  }
   lastSequence_ = header.sequence;
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&header), sizeof header);
-  jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(data), length);
+  jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(message.data()), length);
   return WaitUntilTaken(header.sequence, deadline);
 }
 
-bool OutputStream::WaitForRoom(std::size_t bytes, Clock::time_point deadline) {
+Result OutputStream::WaitForRoom(std::size_t bytes, Clock::time_point deadline) {
   // Only withdrawn messages the callback has not yet skipped can fill the ring.
   while (jack_ringbuffer_write_space(ring_) < bytes) {
-    if (Unusable() || Clock::now() >= deadline) return false;
+    if (Unusable()) return Result::kFailed;
+    if (Clock::now() >= deadline) return Result::kTimedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
+  return Result::kOk;
 }
 
-bool OutputStream::WaitUntilTaken(std::uint64_t sequence, Clock::time_point deadline) {
+Result OutputStream::WaitUntilTaken(std::uint64_t sequence, Clock::time_point deadline) {
   while (taken_.load() < sequence) {
-    if (Unusable()) return false;
+    if (Unusable()) return Result::kFailed;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
-      if (Withdraw(sequence)) return false;
+      if (Withdraw(sequence)) return Result::kTimedOut;
       // The callback claimed it and writes it in this period or the next.
       deadline = now + kWaitSlice;
     }
     takenSignal_.try_acquire_until(std::min(deadline, now + kWaitSlice));
   }
-  return true;
+  return Result::kOk;
 }
 
 bool OutputStream::Claim(std::uint64_t sequence) {

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <mutex>
 #include <semaphore>
+#include <span>
 
 #include "midi/jack/client.h"
+#include "midi/result.h"
 
 namespace vessa::midi::jack {
 
@@ -29,8 +31,9 @@ class OutputStream final : public ProcessTarget {
   OutputStream& operator=(const OutputStream&) = delete;
 
   bool Valid() const { return ring_ != nullptr; }
-  // Thread-safe; overlapping sends go out one after the other.
-  bool Send(const std::uint8_t* data, std::uint32_t length, std::chrono::milliseconds limit);
+  // Thread-safe; overlapping sends go out one after the other. kTimedOut
+  // when the limit ran out and the message was withdrawn unsent.
+  Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit);
   // Ends a send in progress and refuses later ones; the port is going away.
   void Close() { closed_.store(true); }
 
@@ -44,8 +47,8 @@ class OutputStream final : public ProcessTarget {
   using Clock = std::chrono::steady_clock;
 
   bool Unusable() const { return closed_.load() || client_.ShutDown(); }
-  bool WaitForRoom(std::size_t bytes, Clock::time_point deadline);
-  bool WaitUntilTaken(std::uint64_t sequence, Clock::time_point deadline);
+  Result WaitForRoom(std::size_t bytes, Clock::time_point deadline);
+  Result WaitUntilTaken(std::uint64_t sequence, Clock::time_point deadline);
   // Settles a message for the callback; false when the sender withdrew it.
   bool Claim(std::uint64_t sequence);
   // Settles a message as withdrawn; false when the callback claimed it first.

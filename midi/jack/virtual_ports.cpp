@@ -37,12 +37,13 @@ class JackVirtualPortPair : public VirtualPortPair {
   }
 
   bool Attach() {
-    return inputStream_.Valid() && outputStream_.Valid() && client_->Attach(&inputStream_) &&
-           client_->Attach(&outputStream_);
+    return inputStream_.Valid() && outputStream_.Valid() &&
+           client_->Attach(&inputStream_) == Result::kOk &&
+           client_->Attach(&outputStream_) == Result::kOk;
   }
 
   bool Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) override {
-    return outputStream_.Send(message.data(), static_cast<std::uint32_t>(message.size()), limit);
+    return outputStream_.Send(message, limit) == Result::kOk;
   }
   const std::string& ClientName() const override { return name_; }
   std::string InputPortName() const override { return jack_port_name(input_); }

@@ -71,14 +71,14 @@ bool DeviceCore::Detached() {
   return detached_;
 }
 
-bool DeviceCore::QueueFromHost(std::span<const std::uint8_t> message) {
+Result DeviceCore::QueueFromHost(std::span<const std::uint8_t> message) {
   {
     std::lock_guard lock(mailbox_->mutex);
-    if (mailbox_->closed) return false;
+    if (mailbox_->closed) return Result::kFailed;
     mailbox_->messages.emplace_back(message.begin(), message.end());
   }
   mailbox_->wake.notify_all();
-  return true;
+  return Result::kOk;
 }
 
 bool DeviceCore::SendToHost(std::span<const std::uint8_t> message) {
@@ -93,11 +93,11 @@ bool DeviceCore::SendToHost(std::span<const std::uint8_t> message) {
   return input->DeliverMessage(message);
 }
 
-bool DeviceCore::AttachInput(std::shared_ptr<InputDelivery> delivery) {
+Result DeviceCore::AttachInput(std::shared_ptr<InputDelivery> delivery) {
   std::lock_guard lock(inputMutex_);
-  if (detached_ || input_) return false;
+  if (detached_ || input_) return Result::kFailed;
   input_ = std::move(delivery);
-  return true;
+  return Result::kOk;
 }
 
 void DeviceCore::DetachInput(const InputDelivery* delivery) {

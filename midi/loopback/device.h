@@ -1,8 +1,8 @@
 #pragma once
 // State shared by one virtual device's far-side handle and the host's
 // connections to it. Host-to-device messages go through a mailbox drained by
-// the device's own thread; device-to-host messages go straight into the open
-// host input's delivery.
+// the device's own thread; device-to-host messages go straight to the open
+// host input's handler, on the sender's thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "midi/common/input_delivery.h"
+#include "midi/result.h"
 
 namespace vessa::midi::loopback {
 
@@ -48,9 +49,10 @@ class DeviceCore {
   void Detach();
   bool Detached();
 
-  // Host side.
-  bool QueueFromHost(std::span<const std::uint8_t> message);
-  bool AttachInput(std::shared_ptr<InputDelivery> delivery);
+  // Host side. Attaching fails while another input is attached, and once
+  // the device has been detached.
+  Result QueueFromHost(std::span<const std::uint8_t> message);
+  Result AttachInput(std::shared_ptr<InputDelivery> delivery);
   void DetachInput(const InputDelivery* delivery);
 
  private:
@@ -62,8 +64,8 @@ class DeviceCore {
   std::shared_ptr<InputDelivery> input_;
   bool detached_ = false;
 
-  // Device sends go one at a time, so each finds the port's buffer already
-  // given back by the previous delivery's callback.
+  // Device sends go one at a time, so the host's handler is never called
+  // from two far-side threads at once.
   std::mutex toHostMutex_;
 };
 

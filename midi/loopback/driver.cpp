@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "midi/common/port_cache.h"
 #include "midi/loopback/device.h"
 #include "midi/loopback/input.h"
 #include "midi/loopback/output.h"
@@ -31,9 +30,11 @@ class DeviceHandle : public LoopbackDevice {
 
 // A device as a listing saw it. The device itself is the key: one removed
 // and another added under the same name is not the port that was listed.
-struct ListedDevice {
-  std::weak_ptr<DeviceCore> device;
-  std::string name;
+struct ListedDevice : PortKey::Identity {
+  ListedDevice(const LoopbackDriver* driver, std::weak_ptr<DeviceCore> device)
+      : driver(driver), device(std::move(device)) {}
+  const LoopbackDriver* const driver;
+  const std::weak_ptr<DeviceCore> device;
 };
 
 class LoopbackDriverImpl : public LoopbackDriver {
@@ -45,45 +46,39 @@ class LoopbackDriverImpl : public LoopbackDriver {
     return std::make_shared<DeviceHandle>(std::move(core));
   }
 
-  // Every device is both an input and an output, under the same index.
-  std::uint32_t InputCount() override { return inputs_.Refresh(); }
-  std::string InputName(std::uint32_t index) override { return ListedName(inputs_, index); }
-  std::uint32_t OutputCount() override { return outputs_.Refresh(); }
-  std::string OutputName(std::uint32_t index) override { return ListedName(outputs_, index); }
+  // Every device is both an input and an output, at the same place.
+  std::vector<PortEntry> ListInputs() override { return List(); }
+  std::vector<PortEntry> ListOutputs() override { return List(); }
 
-  std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                             void* instance) override {
-    return LoopbackInput::Open(StillPresent(inputs_, index), callback, instance);
+  std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) override {
+    return LoopbackInput::Open(StillPresent(key), std::move(handler));
   }
 
-  std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    auto device = StillPresent(outputs_, index);
+  std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) override {
+    auto device = StillPresent(key);
     if (!device) return nullptr;
     return std::make_unique<LoopbackOutput>(std::move(device));
   }
 
  private:
-  using Listing = PortCache<ListedDevice>;
-
   // Forgets devices whose handle and connections are all gone.
-  std::vector<ListedDevice> List() {
+  std::vector<PortEntry> List() {
     std::lock_guard lock(mutex_);
     std::erase_if(devices_, [](const std::weak_ptr<DeviceCore>& d) { return d.expired(); });
-    std::vector<ListedDevice> listed;
+    std::vector<PortEntry> listed;
     for (const auto& device : devices_) {
-      if (auto core = device.lock()) listed.push_back({core, core->Name()});
+      if (auto core = device.lock()) {
+        listed.push_back({core->Name(), PortKey(std::make_shared<const ListedDevice>(this, core))});
+      }
     }
     return listed;
   }
 
-  static std::string ListedName(Listing& listing, std::uint32_t index) {
-    return listing.At(index).value_or(ListedDevice{}).name;
-  }
-
-  // The very device listed at that place, unless its far side has gone.
-  static std::shared_ptr<DeviceCore> StillPresent(Listing& listing, std::uint32_t index) {
-    const auto listed = listing.At(index);
-    if (!listed) return nullptr;
+  // The very device this driver listed under the key, unless its far side
+  // has gone.
+  std::shared_ptr<DeviceCore> StillPresent(const PortKey& key) const {
+    const ListedDevice* listed = key.As<ListedDevice>();
+    if (listed == nullptr || listed->driver != this) return nullptr;
     auto device = listed->device.lock();
     if (!device || device->Detached()) return nullptr;
     return device;
@@ -91,8 +86,6 @@ class LoopbackDriverImpl : public LoopbackDriver {
 
   std::mutex mutex_;
   std::vector<std::weak_ptr<DeviceCore>> devices_;
-  Listing inputs_{[this] { return List(); }};
-  Listing outputs_{[this] { return List(); }};
 };
 
 }  // namespace

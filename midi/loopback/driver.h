@@ -28,7 +28,7 @@ class LoopbackDevice {
 
 class LoopbackDriver : public MidiDriver {
  public:
-  // Adds a device at the end of both port lists, as the next count lists
+  // Adds a device at the end of both port lists, as the next listing shows
   // them. It stays listed until the returned handle and every open connection
   // to it are gone; once the handle is gone it can no longer be opened.
   virtual std::shared_ptr<LoopbackDevice> AddDevice(const std::string& name) = 0;

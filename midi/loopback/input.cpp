@@ -3,10 +3,10 @@
 namespace vessa::midi::loopback {
 
 std::unique_ptr<LoopbackInput> LoopbackInput::Open(std::shared_ptr<DeviceCore> device,
-                                                   InputCallback callback, void* instance) {
-  if (!device || callback == nullptr) return nullptr;
-  auto delivery = std::make_shared<InputDelivery>(callback, instance);
-  if (!device->AttachInput(delivery)) return nullptr;
+                                                   InputHandler handler) {
+  if (!device || !handler) return nullptr;
+  auto delivery = std::make_shared<InputDelivery>(std::move(handler));
+  if (device->AttachInput(delivery) != Result::kOk) return nullptr;
   return std::unique_ptr<LoopbackInput>(new LoopbackInput(std::move(device), std::move(delivery)));
 }
 
@@ -15,34 +15,20 @@ LoopbackInput::LoopbackInput(std::shared_ptr<DeviceCore> device,
     : device_(std::move(device)), delivery_(std::move(delivery)) {}
 
 LoopbackInput::~LoopbackInput() {
-  Close();
+  static_cast<void>(Close());  // cannot fail
 }
 
-bool LoopbackInput::AddBuffer(MidiHeader* header) {
-  return delivery_->AddBuffer(header);
-}
-
-bool LoopbackInput::Start() {
+Result LoopbackInput::Start() {
   delivery_->Start();
-  return true;
+  return Result::kOk;
 }
 
-bool LoopbackInput::Stop() {
-  delivery_->Stop();
-  return true;
-}
-
-bool LoopbackInput::Reset() {
-  delivery_->Reset();
-  return true;
-}
-
-bool LoopbackInput::Close() {
-  if (closed_) return true;
+Result LoopbackInput::Close() {
+  if (closed_) return Result::kOk;
   closed_ = true;
   delivery_->Close();
   device_->DetachInput(delivery_.get());
-  return true;
+  return Result::kOk;
 }
 
 }  // namespace vessa::midi::loopback

@@ -13,14 +13,11 @@ class LoopbackInput : public InputConnection {
  public:
   // Null when the device is gone or its input is already open.
   static std::unique_ptr<LoopbackInput> Open(std::shared_ptr<DeviceCore> device,
-                                             InputCallback callback, void* instance);
+                                             InputHandler handler);
   ~LoopbackInput() override;
 
-  bool AddBuffer(MidiHeader* header) override;
-  bool Start() override;
-  bool Stop() override;
-  bool Reset() override;
-  bool Close() override;
+  Result Start() override;
+  Result Close() override;
 
  private:
   LoopbackInput(std::shared_ptr<DeviceCore> device, std::shared_ptr<InputDelivery> delivery);

@@ -3,15 +3,15 @@
 namespace vessa::midi::loopback {
 
 // The queue never fills, so a send never waits and the limit is never reached.
-bool LoopbackOutput::Send(const std::uint8_t* data, std::uint32_t length,
-                          std::chrono::milliseconds /*limit*/) {
-  if (closed_.load() || data == nullptr || length == 0) return false;
-  return device_->QueueFromHost({data, length});
+Result LoopbackOutput::Send(std::span<const std::uint8_t> message,
+                            std::chrono::milliseconds /*limit*/) {
+  if (closed_.load() || message.empty()) return Result::kFailed;
+  return device_->QueueFromHost(message);
 }
 
-bool LoopbackOutput::Close() {
+Result LoopbackOutput::Close() {
   closed_.store(true);
-  return true;
+  return Result::kOk;
 }
 
 }  // namespace vessa::midi::loopback

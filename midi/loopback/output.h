@@ -14,9 +14,8 @@ class LoopbackOutput : public OutputConnection {
  public:
   explicit LoopbackOutput(std::shared_ptr<DeviceCore> device) : device_(std::move(device)) {}
 
-  bool Send(const std::uint8_t* data, std::uint32_t length,
-            std::chrono::milliseconds limit) override;
-  bool Close() override;
+  Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) override;
+  Result Close() override;
 
  private:
   const std::shared_ptr<DeviceCore> device_;

@@ -128,16 +128,14 @@ class RefusingSendDriver : public midi::MidiDriver {
   RefusingSendDriver(midi::MidiDriver& inner, Refuse refuse)
       : inner_(inner), refuse_(std::move(refuse)) {}
 
-  std::uint32_t InputCount() override { return inner_.InputCount(); }
-  std::string InputName(std::uint32_t i) override { return inner_.InputName(i); }
-  std::unique_ptr<midi::InputConnection> OpenInput(std::uint32_t i, midi::InputCallback callback,
-                                                   void* instance) override {
-    return inner_.OpenInput(i, callback, instance);
+  std::vector<midi::PortEntry> ListInputs() override { return inner_.ListInputs(); }
+  std::vector<midi::PortEntry> ListOutputs() override { return inner_.ListOutputs(); }
+  std::unique_ptr<midi::InputConnection> OpenInput(const midi::PortKey& key,
+                                                   midi::InputHandler handler) override {
+    return inner_.OpenInput(key, std::move(handler));
   }
-  std::uint32_t OutputCount() override { return inner_.OutputCount(); }
-  std::string OutputName(std::uint32_t i) override { return inner_.OutputName(i); }
-  std::unique_ptr<midi::OutputConnection> OpenOutput(std::uint32_t i) override {
-    auto inner = inner_.OpenOutput(i);
+  std::unique_ptr<midi::OutputConnection> OpenOutput(const midi::PortKey& key) override {
+    auto inner = inner_.OpenOutput(key);
     if (!inner) return nullptr;
     return std::make_unique<RefusingOutput>(std::move(inner), refuse_);
   }
@@ -147,12 +145,12 @@ class RefusingSendDriver : public midi::MidiDriver {
    public:
     RefusingOutput(std::unique_ptr<midi::OutputConnection> inner, Refuse refuse)
         : inner_(std::move(inner)), refuse_(std::move(refuse)) {}
-    bool Send(const std::uint8_t* data, std::uint32_t length,
-              std::chrono::milliseconds limit) override {
-      if (refuse_({data, length})) return false;
-      return inner_->Send(data, length, limit);
+    midi::Result Send(std::span<const std::uint8_t> message,
+                      std::chrono::milliseconds limit) override {
+      if (refuse_(message)) return midi::Result::kFailed;
+      return inner_->Send(message, limit);
     }
-    bool Close() override { return inner_->Close(); }
+    midi::Result Close() override { return inner_->Close(); }
 
    private:
     std::unique_ptr<midi::OutputConnection> inner_;

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,9 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
-
-// Generous: only reached when something is broken.
-constexpr auto kArrivalLimit = 10s;
 
 std::vector<Bytes> Frame(const std::vector<Bytes>& reads) {
   std::vector<Bytes> messages;
@@ -131,7 +126,7 @@ class ChokingSink : public ByteSink {
   std::size_t perWrite = 0;
   int fullEvery = 0;
   std::size_t failAfter = SIZE_MAX;
-  bool drainResult = true;
+  Result drainResult = Result::kOk;
 
   Bytes taken;
   int waits = 0;
@@ -145,11 +140,11 @@ class ChokingSink : public ByteSink {
     taken.insert(taken.end(), data, data + count);
     return static_cast<long>(count);
   }
-  bool WaitWritable(std::chrono::milliseconds) override {
+  Result WaitWritable(std::chrono::milliseconds) override {
     ++waits;
-    return true;
+    return Result::kOk;
   }
-  bool Drain(std::chrono::milliseconds) override {
+  Result Drain(std::chrono::milliseconds) override {
     drained = true;
     return drainResult;
   }
@@ -176,7 +171,7 @@ TEST(WriteAll, WritesEveryByteThroughShortWritesAndFullSinks) {
     ChokingSink sink;
     sink.perWrite = c.perWrite;
     sink.fullEvery = c.fullEvery;
-    EXPECT_TRUE(WriteAll(sink, message, 1s));
+    EXPECT_EQ(WriteAll(sink, message, 1s), Result::kOk);
     EXPECT_EQ(sink.taken, message);
     EXPECT_TRUE(sink.drained);
     EXPECT_EQ(sink.waits > 0, c.fullEvery != 0);
@@ -189,13 +184,13 @@ TEST(WriteAll, FailsOnASinkErrorOrAFailedDrain) {
   ChokingSink broken;
   broken.perWrite = 300;
   broken.failAfter = 600;
-  EXPECT_FALSE(WriteAll(broken, message, 1s));
+  EXPECT_EQ(WriteAll(broken, message, 1s), Result::kFailed);
   EXPECT_FALSE(broken.drained);
 
   ChokingSink undrained;
   undrained.perWrite = SIZE_MAX;
-  undrained.drainResult = false;
-  EXPECT_FALSE(WriteAll(undrained, message, 1s));
+  undrained.drainResult = Result::kTimedOut;
+  EXPECT_EQ(WriteAll(undrained, message, 1s), Result::kTimedOut);
 }
 
 void SetNonBlocking(int fd) {
@@ -223,7 +218,7 @@ TEST(WriteAll, GivesUpWhenTheLimitRunsOutOnAFullPipe) {
   while (write(pipe.write, filler.data(), filler.size()) > 0) {
   }
   FdSink sink(pipe.write);
-  EXPECT_FALSE(WriteAll(sink, SysEx(16), 20ms));
+  EXPECT_EQ(WriteAll(sink, SysEx(16), 20ms), Result::kTimedOut);
 }
 
 struct PseudoTerminal {
@@ -264,9 +259,9 @@ TEST(ByteStream, MessageCrossesAPseudoTerminalUnchangedBothWays) {
     MessageInbox collector;
     FdSource source(d.to);
     ByteStreamReader reader(source, collector.Sink());
-    ASSERT_TRUE(reader.Start());
+    ASSERT_EQ(reader.Start(), Result::kOk);
     FdSink sink(d.from);
-    EXPECT_TRUE(WriteAll(sink, message, 5s));
+    EXPECT_EQ(WriteAll(sink, message, 5s), Result::kOk);
     const std::vector<Bytes> received = collector.WaitFor(1);
     reader.Stop();
     ASSERT_EQ(received.size(), 1u);
@@ -279,10 +274,10 @@ TEST(ByteStreamReader, StopWakesAnIdleReaderAndAStartAfterwardsReadsAgain) {
   MessageInbox collector;
   FdSource source(pipe.read);
   ByteStreamReader reader(source, collector.Sink());
-  ASSERT_TRUE(reader.Start());
+  ASSERT_EQ(reader.Start(), Result::kOk);
   reader.Stop();  // nothing to read: only the wake-up can end the wait
 
-  ASSERT_TRUE(reader.Start());
+  ASSERT_EQ(reader.Start(), Result::kOk);
   const Bytes message{0xF0, 0x7E, 0x00, 0xF7};
   ASSERT_EQ(write(pipe.write, message.data(), message.size()), 4);
   EXPECT_EQ(collector.WaitFor(1), std::vector<Bytes>{message});
@@ -298,7 +293,7 @@ TEST(ByteStreamReader, NoMessageIsHandedOnAfterStopReturns) {
     if (stopped.load()) late.fetch_add(1);
     handedOn.fetch_add(1);
   });
-  ASSERT_TRUE(reader.Start());
+  ASSERT_EQ(reader.Start(), Result::kOk);
   const Bytes message{0xF0, 0x01, 0xF7};
   std::atomic<bool> writing{true};
   std::thread writer([&] {
@@ -313,58 +308,19 @@ TEST(ByteStreamReader, NoMessageIsHandedOnAfterStopReturns) {
   EXPECT_EQ(late.load(), 0);
 }
 
-// Acts like the input port: records each buffer and gives it straight back.
-struct PortDouble {
-  InputConnection* connection = nullptr;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Bytes> messages;
-  int emptyHandBacks = 0;
-
-  static void Callback(void* instance, InputEvent event, MidiHeader* header) {
-    auto* self = static_cast<PortDouble*>(instance);
-    if (event != InputEvent::kLongData) return;
-    std::lock_guard lock(self->mutex);
-    const std::uint32_t recorded = header->bytesRecorded.load();
-    if ((header->flags.load() & kHeaderDone) == 0 || recorded == 0) {
-      ++self->emptyHandBacks;
-    } else {
-      self->messages.emplace_back(header->data, header->data + recorded);
-      self->connection->AddBuffer(header);
-    }
-    self->changed.notify_all();
-  }
-
-  std::vector<Bytes> WaitFor(std::size_t count) {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, kArrivalLimit, [&] { return messages.size() >= count; });
-    return messages;
-  }
-};
-
-TEST(StreamInput, DeliversFramedMessagesIntoThePortsBufferAndHandsItBackOnReset) {
+// Bytes that arrive between opening and starting wait for the reader: the
+// messages in them are not lost.
+TEST(StreamInput, HandsFramedMessagesToTheHandlerOnceStarted) {
   Pipe pipe;
-  PortDouble port;
-  StreamInput input(std::make_unique<FdSource>(pipe.read), &PortDouble::Callback, &port);
-  port.connection = &input;
-  Bytes storage(kMaxSysExPiece);
-  MidiHeader header;
-  header.data = storage.data();
-  header.bufferLength = static_cast<std::uint32_t>(storage.size());
-
-  ASSERT_TRUE(input.AddBuffer(&header));
-  ASSERT_TRUE(input.Start());
+  MessageInbox port;
+  StreamInput input(std::make_unique<FdSource>(pipe.read), port.Sink());
   const Bytes stream{0xF0, 0x01, 0xF7, 0x90, 0x40, 0x7F, 0xF0, 0x02, 0x03, 0xF7};
   ASSERT_EQ(write(pipe.write, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+
+  ASSERT_EQ(input.Start(), Result::kOk);
   const std::vector<Bytes> expected{{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x03, 0xF7}};
   EXPECT_EQ(port.WaitFor(2), expected);
-
-  EXPECT_TRUE(input.Reset());
-  {
-    std::lock_guard lock(port.mutex);
-    EXPECT_EQ(port.emptyHandBacks, 1);
-  }
-  EXPECT_TRUE(input.Close());
+  EXPECT_EQ(input.Close(), Result::kOk);
 }
 
 TEST(PortNames, SubdevicesAreNamedOnlyWhenTheirNamesTellThemApart) {
@@ -410,10 +366,11 @@ TEST(AlsaDriver, WithoutSoundKernelListsNothingAndSaysNothing) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const std::unique_ptr<MidiDriver> driver = CreateAlsaDriver();
-  const std::uint32_t inputs = driver->InputCount();
-  const std::uint32_t outputs = driver->OutputCount();
-  const bool inputOpened = driver->OpenInput(0, &PortDouble::Callback, nullptr) != nullptr;
-  const bool outputOpened = driver->OpenOutput(0) != nullptr;
+  const std::size_t inputs = driver->ListInputs().size();
+  const std::size_t outputs = driver->ListOutputs().size();
+  MessageInbox port;
+  const bool inputOpened = driver->OpenInput(PortKey(), port.Sink()) != nullptr;
+  const bool outputOpened = driver->OpenOutput(PortKey()) != nullptr;
   const std::string said =
       testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(inputs, 0u);

@@ -1,10 +1,10 @@
-#include "midi/dxm_timer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "midi/periodic_timer.h"
 
 namespace vessa::midi {
 namespace {
@@ -28,126 +28,103 @@ struct TickRecord {
   std::atomic<int> ticks{0};
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
-  std::atomic<std::uint32_t> lastId{0};
-  std::atomic<bool> wrongUser{false};
   milliseconds workPerTick{0};
-};
 
-void RecordTick(std::uint32_t id, std::uint32_t, std::uintptr_t user, std::uintptr_t,
-                std::uintptr_t) {
-  auto* record = reinterpret_cast<TickRecord*>(user);
-  if (record->inside.fetch_add(1) != 0) record->overlaps.fetch_add(1);
-  record->lastId.store(id);
-  std::this_thread::sleep_for(record->workPerTick);
-  record->ticks.fetch_add(1);
-  record->inside.fetch_sub(1);
-}
+  void Tick() {
+    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+    std::this_thread::sleep_for(workPerTick);
+    ticks.fetch_add(1);
+    inside.fetch_sub(1);
+  }
+  std::function<void()> Callback() {
+    return [this] { Tick(); };
+  }
+};
 
 // Deadlines never drift ahead of the clock, and a loaded machine may lose
 // ticks but not most of them.
-TEST(DxMTimerTest, TicksAtThePeriodOverOneSecond) {
-  constexpr int kPeriodMs = 5;
+TEST(PeriodicTimerTest, TicksAtThePeriodOverOneSecond) {
+  constexpr milliseconds kPeriod{5};
   TickRecord record;
-  CDxMTimer timer;
+  PeriodicTimer timer;
   const auto start = Clock::now();
-  ASSERT_NE(timer.Start(kPeriodMs, RecordTick, reinterpret_cast<std::uintptr_t>(&record)), 0u);
+  ASSERT_EQ(timer.Start(kPeriod, record.Callback()), Result::kOk);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   timer.Stop();
   const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 
-  const long expected = elapsed.count() / kPeriodMs;
+  const long expected = elapsed / kPeriod;
   EXPECT_LE(record.ticks.load(), expected);
   EXPECT_GE(record.ticks.load(), expected / 2);
 }
 
-// Each callback takes longer than the period: the next waits, none overlap,
-// and the id and user data reach every tick unchanged.
-TEST(DxMTimerTest, SlowCallbacksNeverOverlap) {
+// Each callback takes longer than the period: the next waits, none overlap.
+TEST(PeriodicTimerTest, SlowCallbacksNeverOverlap) {
   TickRecord record;
   record.workPerTick = milliseconds(3);
-  CDxMTimer timer;
-  const std::uint32_t id = timer.Start(1, RecordTick, reinterpret_cast<std::uintptr_t>(&record));
-  ASSERT_NE(id, 0u);
+  PeriodicTimer timer;
+  ASSERT_EQ(timer.Start(milliseconds(1), record.Callback()), Result::kOk);
   ASSERT_TRUE(Eventually([&] { return record.ticks.load() >= 20; }));
   timer.Stop();
   EXPECT_EQ(record.overlaps.load(), 0);
-  EXPECT_EQ(record.lastId.load(), id);
 }
 
-TEST(DxMTimerTest, StopWaitsForARunningCallback) {
-  struct Shared {
-    std::atomic<bool> entered{false};
-    std::atomic<bool> finished{false};
-  } shared;
-  CDxMTimer timer;
-  timer.Start(
-      1,
-      [](std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t) {
-        auto* s = reinterpret_cast<Shared*>(user);
-        if (s->entered.exchange(true)) return;
-        std::this_thread::sleep_for(milliseconds(50));
-        s->finished.store(true);
-      },
-      reinterpret_cast<std::uintptr_t>(&shared));
-  ASSERT_TRUE(Eventually([&] { return shared.entered.load(); }));
+TEST(PeriodicTimerTest, StopWaitsForARunningCallback) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> finished{false};
+  PeriodicTimer timer;
+  ASSERT_EQ(timer.Start(milliseconds(1),
+                        [&] {
+                          if (entered.exchange(true)) return;
+                          std::this_thread::sleep_for(milliseconds(50));
+                          finished.store(true);
+                        }),
+            Result::kOk);
+  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
   timer.Stop();
-  EXPECT_TRUE(shared.finished.load());
+  EXPECT_TRUE(finished.load());
 }
 
-class CountingTimer : public CDxMTimer {
- public:
-  std::atomic<int> ticks{0};
-
- protected:
-  void OnTick() override { ticks.fetch_add(1); }
-};
-
-TEST(DxMTimerTest, NullCallbackTicksOnTickWhateverTheUserData) {
-  CountingTimer timer;
-  ASSERT_NE(timer.Start(1, nullptr, 12345), 0u);
-  ASSERT_TRUE(Eventually([&] { return timer.ticks.load() >= 3; }));
-  timer.Stop();
-}
-
-TEST(DxMTimerTest, RestartEndsTheOldTimerAndGivesANewId) {
+TEST(PeriodicTimerTest, RestartEndsTheOldTimer) {
   TickRecord first, second;
-  CDxMTimer timer;
-  const auto firstId = timer.Start(1, RecordTick, reinterpret_cast<std::uintptr_t>(&first));
+  PeriodicTimer timer;
+  ASSERT_EQ(timer.Start(milliseconds(1), first.Callback()), Result::kOk);
   ASSERT_TRUE(Eventually([&] { return first.ticks.load() >= 1; }));
-  const auto secondId = timer.Start(1, RecordTick, reinterpret_cast<std::uintptr_t>(&second));
+  ASSERT_EQ(timer.Start(milliseconds(1), second.Callback()), Result::kOk);
   const int firstTicks = first.ticks.load();
   ASSERT_TRUE(Eventually([&] { return second.ticks.load() >= 3; }));
   timer.Stop();
-  EXPECT_NE(secondId, firstId);
   EXPECT_EQ(first.ticks.load(), firstTicks);
 }
 
-TEST(DxMTimerTest, StopAndStartEdgeCases) {
-  CDxMTimer timer;
-  EXPECT_EQ(timer.Stop(), 1);  // idle
-  EXPECT_EQ(timer.Start(0, RecordTick, 0), 0u);
-  EXPECT_EQ(timer.Stop(), 1);
+// A refused start leaves no timer running, and stopping an idle timer is
+// harmless.
+TEST(PeriodicTimerTest, RefusesAZeroPeriodAndAnEmptyCallback) {
+  TickRecord record;
+  PeriodicTimer timer;
+  timer.Stop();
+  ASSERT_EQ(timer.Start(milliseconds(1), record.Callback()), Result::kOk);
+  EXPECT_EQ(timer.Start(milliseconds(0), record.Callback()), Result::kFailed);
+  const int ticks = record.ticks.load();
+  EXPECT_EQ(timer.Start(milliseconds(1), nullptr), Result::kFailed);
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_EQ(record.ticks.load(), ticks) << "the running timer was not stopped";
+  timer.Stop();
 }
 
 // A callback may stop its own timer without waiting for itself.
-TEST(DxMTimerTest, StopFromInsideTheCallback) {
-  struct Shared {
-    CDxMTimer* timer = nullptr;
-    std::atomic<int> ticks{0};
-  } shared;
-  CDxMTimer timer;
-  shared.timer = &timer;
-  timer.Start(
-      1,
-      [](std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t) {
-        auto* s = reinterpret_cast<Shared*>(user);
-        s->timer->Stop();
-        s->ticks.fetch_add(1);  // after Stop, so the test sees what Stop wrote
-      },
-      reinterpret_cast<std::uintptr_t>(&shared));
-  ASSERT_TRUE(Eventually([&] { return shared.ticks.load() >= 1; }));
+TEST(PeriodicTimerTest, StopFromInsideTheCallback) {
+  std::atomic<int> ticks{0};
+  PeriodicTimer timer;
+  ASSERT_EQ(timer.Start(milliseconds(1),
+                        [&] {
+                          timer.Stop();
+                          ticks.fetch_add(1);  // after Stop, so the test sees what Stop wrote
+                        }),
+            Result::kOk);
+  ASSERT_TRUE(Eventually([&] { return ticks.load() >= 1; }));
   std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_EQ(shared.ticks.load(), 1);
+  EXPECT_EQ(ticks.load(), 1);
 }
 
 }  // namespace

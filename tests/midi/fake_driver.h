@@ -1,11 +1,11 @@
 #pragma once
 // A driver without threads or devices: the test decides what each call
-// returns and drives the input callback itself, and every call is logged.
+// returns and drives the input handler itself, and every call is logged.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -32,80 +32,54 @@ struct CallLog {
 
 // Which step of an input connection fails.
 struct InputFailures {
-  bool reset = false;
-  bool addBuffer = false;
   bool start = false;
-  bool stop = false;
   bool close = false;
+};
+
+// A listed port of the fake: its place in the names at the time of listing.
+struct FakePort : PortKey::Identity {
+  explicit FakePort(std::uint32_t index) : index(index) {}
+  const std::uint32_t index;
 };
 
 class FakeInput : public InputConnection {
  public:
-  FakeInput(std::shared_ptr<CallLog> log, InputFailures failures, InputCallback callback,
-            void* instance)
-      : log_(std::move(log)), failures_(failures), callback_(callback), instance_(instance) {}
+  FakeInput(std::shared_ptr<CallLog> log, InputFailures failures, InputHandler handler,
+            std::shared_ptr<bool> destroyed)
+      : log_(std::move(log)),
+        failures_(failures),
+        handler_(std::move(handler)),
+        destroyed_(std::move(destroyed)) {}
 
   ~FakeInput() override {
-    // A driver may touch a buffer it holds up to the very end.
-    for (MidiHeader* header : held_) header->data[0] = 0;
+    // A connection whose close failed may deliver up to its very end.
+    if (!closed_) handler_(kLastWords);
+    *destroyed_ = true;
   }
 
-  bool AddBuffer(MidiHeader* header) override {
-    log_->Add("add");
-    if (failures_.addBuffer) return false;
-    held_.push_back(header);
-    return true;
-  }
-  bool Start() override { return Step("start", failures_.start); }
-  bool Stop() override { return Step("stop", failures_.stop); }
-  bool Reset() override {
-    log_->Add("reset");
-    if (failures_.reset) return false;
-    while (!held_.empty()) HandBack(0, kHeaderDone);
-    return true;
-  }
-  bool Close() override { return Step("close", failures_.close); }
-
-  std::size_t HeldBuffers() const { return held_.size(); }
-
-  // Fills held buffers with one message, in pieces of the buffer's length.
-  // False when a piece found no buffer.
-  bool Deliver(std::span<const std::uint8_t> message) {
-    std::size_t offset = 0;
-    do {
-      if (held_.empty()) return false;
-      MidiHeader* header = held_.front();
-      const std::size_t piece =
-          std::min<std::size_t>(header->bufferLength, message.size() - offset);
-      std::copy_n(message.begin() + static_cast<std::ptrdiff_t>(offset), piece, header->data);
-      offset += piece;
-      HandBack(static_cast<std::uint32_t>(piece), kHeaderDone);
-    } while (offset < message.size());
-    return true;
+  Result Start() override { return Step("start", failures_.start); }
+  Result Close() override {
+    const Result result = Step("close", failures_.close);
+    closed_ = result == Result::kOk;
+    return result;
   }
 
-  // Hands the oldest held buffer back as it is told to.
-  void HandBack(std::uint32_t recorded, std::uint32_t flags) {
-    MidiHeader* header = held_.front();
-    held_.pop_front();
-    header->bytesRecorded.store(recorded);
-    header->flags.store(flags);
-    callback_(instance_, InputEvent::kLongData, header);
-  }
+  // Hands one message to the port, as the driver's thread would.
+  void Deliver(std::span<const std::uint8_t> message) { handler_(message); }
 
-  void DeliverShort() { callback_(instance_, InputEvent::kShortData, nullptr); }
+  static constexpr std::uint8_t kLastWords[] = {0xF0, 0x7D, 0x00, 0xF7};
 
  private:
-  bool Step(const char* name, bool fails) {
+  Result Step(const char* name, bool fails) {
     log_->Add(name);
-    return !fails;
+    return fails ? Result::kFailed : Result::kOk;
   }
 
   std::shared_ptr<CallLog> log_;
   InputFailures failures_;
-  InputCallback callback_;
-  void* instance_;
-  std::deque<MidiHeader*> held_;
+  InputHandler handler_;
+  std::shared_ptr<bool> destroyed_;
+  bool closed_ = false;
 };
 
 // How an output connection's send behaves.
@@ -122,23 +96,22 @@ class FakeOutput : public OutputConnection {
              bool closeFails)
       : log_(std::move(log)), index_(index), behaviour_(behaviour), closeFails_(closeFails) {}
 
-  bool Send(const std::uint8_t* data, std::uint32_t length,
-            std::chrono::milliseconds limit) override {
-    log_->Add("send " + std::to_string(length) + " limit " + std::to_string(limit.count()));
+  Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit) override {
+    log_->Add("send " + std::to_string(message.size()) + " limit " + std::to_string(limit.count()));
     {
       std::lock_guard lock(mutex_);
-      sent_.emplace_back(data, data + length);
+      sent_.emplace_back(message.begin(), message.end());
       inSend_ = true;
     }
     changed_.notify_all();
-    const bool result = Complete(limit);
+    const Result result = Complete(limit);
     log_->Add("send done");
     return result;
   }
 
-  bool Close() override {
+  Result Close() override {
     log_->Add("close " + std::to_string(index_));
-    return !closeFails_;
+    return closeFails_ ? Result::kFailed : Result::kOk;
   }
 
   void WaitUntilInSend() {
@@ -158,20 +131,21 @@ class FakeOutput : public OutputConnection {
   }
 
  private:
-  bool Complete(std::chrono::milliseconds limit) {
+  Result Complete(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     switch (behaviour_) {
       case SendBehaviour::kCompletes:
-        return true;
+        return Result::kOk;
       case SendBehaviour::kFails:
-        return false;
+        return Result::kFailed;
       case SendBehaviour::kNeverCompletes:
-        return changed_.wait_for(lock, limit, [] { return false; });
+        changed_.wait_for(lock, limit, [] { return false; });
+        return Result::kTimedOut;
       case SendBehaviour::kWaitsForRelease:
         changed_.wait(lock, [this] { return released_; });
-        return true;
+        return Result::kOk;
     }
-    return false;
+    return Result::kFailed;
   }
 
   std::shared_ptr<CallLog> log_;
@@ -194,30 +168,48 @@ class FakeDriver : public MidiDriver {
   SendBehaviour sendBehaviour = SendBehaviour::kCompletes;
   bool outputCloseFails = false;
 
-  // The connections most recently opened; owned by the port.
+  // The connections most recently opened; owned by the port. Whether the
+  // input has been destroyed stays readable after it has.
   FakeInput* input = nullptr;
+  std::shared_ptr<bool> inputDestroyed;
   FakeOutput* output = nullptr;
 
-  std::uint32_t InputCount() override { return static_cast<std::uint32_t>(names.size()); }
-  std::string InputName(std::uint32_t index) override { return names.at(index); }
-  std::uint32_t OutputCount() override { return static_cast<std::uint32_t>(names.size()); }
-  std::string OutputName(std::uint32_t index) override { return names.at(index); }
+  std::vector<PortEntry> ListInputs() override { return List(); }
+  std::vector<PortEntry> ListOutputs() override { return List(); }
 
-  std::unique_ptr<InputConnection> OpenInput(std::uint32_t index, InputCallback callback,
-                                             void* instance) override {
-    log->Add("open " + std::to_string(index));
-    if (refuseOpen) return nullptr;
-    auto connection = std::make_unique<FakeInput>(log, inputFailures, callback, instance);
+  std::unique_ptr<InputConnection> OpenInput(const PortKey& key, InputHandler handler) override {
+    const FakePort* port = Opened(key);
+    if (port == nullptr) return nullptr;
+    inputDestroyed = std::make_shared<bool>(false);
+    auto connection =
+        std::make_unique<FakeInput>(log, inputFailures, std::move(handler), inputDestroyed);
     input = connection.get();
     return connection;
   }
 
-  std::unique_ptr<OutputConnection> OpenOutput(std::uint32_t index) override {
-    log->Add("open " + std::to_string(index));
-    if (refuseOpen) return nullptr;
-    auto connection = std::make_unique<FakeOutput>(log, index, sendBehaviour, outputCloseFails);
+  std::unique_ptr<OutputConnection> OpenOutput(const PortKey& key) override {
+    const FakePort* port = Opened(key);
+    if (port == nullptr) return nullptr;
+    auto connection =
+        std::make_unique<FakeOutput>(log, port->index, sendBehaviour, outputCloseFails);
     output = connection.get();
     return connection;
+  }
+
+ private:
+  std::vector<PortEntry> List() const {
+    std::vector<PortEntry> entries;
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+      entries.push_back({names[i], PortKey(std::make_shared<const FakePort>(i))});
+    }
+    return entries;
+  }
+
+  // Logs the open of a listed port; null when it is refused.
+  const FakePort* Opened(const PortKey& key) {
+    const FakePort* port = key.As<FakePort>();
+    log->Add("open " + (port ? std::to_string(port->index) : std::string("?")));
+    return refuseOpen ? nullptr : port;
   }
 };
 

@@ -179,8 +179,42 @@ INSTANTIATE_TEST_SUITE_P(
                       rig.Plug("newcomer", Backend::kFront, kUnitName);
                     },
                     "unit",
-                    false}),
+                    false},
+        // Another list (a second copy of the dialog's, or a command-line
+        // listing) counting the changed ports leaves this port's count alone.
+        HotPlugCase{"a device added in front, and counted by other ports",
+                    {{"unit", Backend::kBack, kUnitName}},
+                    [](HotPlugRig& rig) {
+                      rig.Plug("newcomer", Backend::kFront, "Other");
+                      MidiInPort otherIn(rig.Driver());
+                      MidiOutPort otherOut(rig.Driver());
+                      ASSERT_EQ(otherIn.GetDeviceCount(), 2u);
+                      ASSERT_EQ(otherOut.GetDeviceCount(), 2u);
+                    },
+                    "unit",
+                    true}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// After a new count (Rescan Device) an index means what that count lists
+// there, even when the output port has another device open at that index.
+TEST(HotPlugRecount, AnOpenOutputPortFollowsItsIndexToTheNewCount) {
+  HotPlugRig rig;
+  rig.Plug("unit", Backend::kBack, kUnitName);
+  MidiOutPort out(rig.Driver());
+  ASSERT_EQ(ListNames(out), std::vector<std::string>{kUnitName});
+  ASSERT_EQ(out.Open(0), 1);
+
+  rig.Plug("newcomer", Backend::kFront, "Other");
+  ASSERT_EQ(ListNames(out), (std::vector<std::string>{"Other", kUnitName}));
+  ASSERT_EQ(out.Open(0), 1);
+  MidiHeader header;
+  std::vector<std::uint8_t> bytes = kMessage;
+  header.data = bytes.data();
+  header.bufferLength = static_cast<std::uint32_t>(bytes.size());
+  ASSERT_EQ(out.SendLongMessage(&header), 1);
+  EXPECT_EQ(rig.Inbox("newcomer").WaitFor(1).size(), 1u);
+  EXPECT_TRUE(rig.Inbox("unit").WaitFor(0).empty());
+}
 
 }  // namespace
 }  // namespace vessa::midi

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "midi/jack/driver.h"
+#include "midi/midi_in_port.h"
 #include "tests/midi/jack_test_support.h"
 
 extern char** environ;
@@ -21,8 +22,8 @@ extern char** environ;
 namespace vessa::midi::jack {
 namespace {
 
-using testing::BufferReceiver;
 using testing::Bytes;
+using testing::Receiver;
 using testing::SequenceOf;
 using testing::TaggedMessage;
 
@@ -50,14 +51,12 @@ class EchoPeer {
   pid_t pid_ = -1;
 };
 
-std::optional<std::uint32_t> FindByName(std::uint32_t (MidiDriver::*count)(),
-                                        std::string (MidiDriver::*name)(std::uint32_t),
-                                        MidiDriver& driver, const std::string& wanted) {
+std::optional<PortKey> FindByName(std::vector<PortEntry> (MidiDriver::*list)(), MidiDriver& driver,
+                                  const std::string& wanted) {
   const auto deadline = std::chrono::steady_clock::now() + kPeerStartLimit;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::uint32_t n = (driver.*count)();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if ((driver.*name)(i) == wanted) return i;
+    for (const PortEntry& entry : (driver.*list)()) {
+      if (entry.name == wanted) return entry.key;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -73,7 +72,7 @@ struct Losses {
 // its input, checking every byte and the order.
 class Exchange {
  public:
-  Exchange(OutputConnection& output, BufferReceiver& input) : output_(output), input_(input) {}
+  Exchange(OutputConnection& output, Receiver& input) : output_(output), input_(input) {}
 
   // Sends a message of `size` bytes until its echo comes back whole.
   void RoundTrip(std::size_t size) {
@@ -122,9 +121,7 @@ class Exchange {
   std::uint32_t SendTagged(std::size_t size) {
     const std::uint32_t sequence = nextSequence_++;
     Bytes message = TaggedMessage(sequence, size);
-    EXPECT_TRUE(
-        output_.Send(message.data(), static_cast<std::uint32_t>(message.size()), kSendLimit))
-        << "send of " << size << " bytes";
+    EXPECT_EQ(output_.Send(message, kSendLimit), Result::kOk) << "send of " << size << " bytes";
     sent_[sequence] = std::move(message);
     return sequence;
   }
@@ -156,7 +153,7 @@ class Exchange {
   }
 
   OutputConnection& output_;
-  BufferReceiver& input_;
+  Receiver& input_;
   std::uint32_t nextSequence_ = 1;
   std::map<std::uint32_t, Bytes> sent_;
   Losses losses_;
@@ -169,13 +166,11 @@ class JackExchangeTest : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     peer_ = std::make_unique<EchoPeer>(peerName_);
     ASSERT_TRUE(peer_->Running());
-    const auto in =
-        FindByName(&MidiDriver::InputCount, &MidiDriver::InputName, *driver_, peerName_);
-    const auto out =
-        FindByName(&MidiDriver::OutputCount, &MidiDriver::OutputName, *driver_, peerName_);
+    const auto in = FindByName(&MidiDriver::ListInputs, *driver_, peerName_);
+    const auto out = FindByName(&MidiDriver::ListOutputs, *driver_, peerName_);
     ASSERT_TRUE(in && out) << "echo peer " << peerName_ << " did not show up in the port lists";
-    inputIndex_ = *in;
-    outputIndex_ = *out;
+    inputKey_ = *in;
+    outputKey_ = *out;
   }
 
   void Report(const Losses& losses) {
@@ -184,32 +179,29 @@ class JackExchangeTest : public ::testing::Test {
     RecordProperty("late", losses.late);
   }
 
-  // Opens both connections to the peer, its echoes landing in buffers of
-  // `bufferLength` bytes.
-  void Connect(std::uint32_t bufferLength) {
-    receiver_ = std::make_unique<BufferReceiver>(bufferLength);
-    input_ = driver_->OpenInput(inputIndex_, &BufferReceiver::Callback, receiver_.get());
-    output_ = driver_->OpenOutput(outputIndex_);
+  // Opens both connections to the peer, its echoes landing in the receiver.
+  void Connect() {
+    input_ = driver_->OpenInput(inputKey_, receiver_.Handler());
+    output_ = driver_->OpenOutput(outputKey_);
     ASSERT_TRUE(input_ && output_);
-    ASSERT_TRUE(receiver_->Attach(input_.get()));
+    ASSERT_EQ(input_->Start(), Result::kOk);
   }
 
   std::unique_ptr<MidiDriver> driver_ = CreateJackDriver();
   std::string peerName_;
   std::unique_ptr<EchoPeer> peer_;
-  std::uint32_t inputIndex_ = 0;
-  std::uint32_t outputIndex_ = 0;
-  // The input goes before the receiver its callback fills.
-  std::unique_ptr<BufferReceiver> receiver_;
+  PortKey inputKey_;
+  PortKey outputKey_;
+  // The input goes before the receiver its handler fills.
+  Receiver receiver_;
   std::unique_ptr<InputConnection> input_;
   std::unique_ptr<OutputConnection> output_;
 };
 
 TEST_F(JackExchangeTest, MessagesOfEverySizeComeBackWholeInOneCallback) {
-  // Large enough that even the longest message is one callback.
-  ASSERT_NO_FATAL_FAILURE(Connect(16384));
+  ASSERT_NO_FATAL_FAILURE(Connect());
 
-  Exchange exchange(*output_, *receiver_);
+  Exchange exchange(*output_, receiver_);
   for (std::size_t size : {6, 7, 20, 4700, 8192, 16000, 16383}) {
     SCOPED_TRACE(size);
     exchange.RoundTrip(size);
@@ -218,25 +210,47 @@ TEST_F(JackExchangeTest, MessagesOfEverySizeComeBackWholeInOneCallback) {
 }
 
 TEST_F(JackExchangeTest, BurstArrivesCompleteAndInOrder) {
-  ASSERT_NO_FATAL_FAILURE(Connect(16384));
+  ASSERT_NO_FATAL_FAILURE(Connect());
 
-  Exchange exchange(*output_, *receiver_);
+  Exchange exchange(*output_, receiver_);
   exchange.Burst(50, 4700);
   Report(exchange.losses());
 }
 
+// Takes the input port's oldest queued message, waiting at most `limit`.
+std::optional<Bytes> NextQueued(MidiInPort& port, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto front = port.FrontMessage();
+    if (front.data() != nullptr) {
+      Bytes message(front.begin(), front.end());
+      port.PopMessage();
+      return message;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST_F(JackExchangeTest, PortSizedBufferTakesALongMessageInPieces) {
-  ASSERT_NO_FATAL_FAILURE(Connect(8192));
+  MidiInPort port(*driver_);
+  for (std::uint32_t i = 0, count = port.GetDeviceCount(); i < count; ++i) {
+    if (port.GetDeviceName(i) == peerName_) port.DeviceIndex = i;
+  }
+  ASSERT_EQ(port.GetDeviceName(port.DeviceIndex), peerName_);
+  ASSERT_EQ(port.Open(), 1);
+  output_ = driver_->OpenOutput(outputKey_);
+  ASSERT_TRUE(output_);
 
   const Bytes message = TaggedMessage(1, 16000);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    ASSERT_TRUE(output_->Send(message.data(), 16000, kSendLimit));
-    std::optional<Bytes> first = receiver_->Next(kEchoWait);
+    ASSERT_EQ(output_->Send(message, kSendLimit), Result::kOk);
+    std::optional<Bytes> first = NextQueued(port, kEchoWait);
     if (!first) {
       std::cout << "[ lost     ] 16000-byte message; sending again\n";
       continue;
     }
-    std::optional<Bytes> second = receiver_->Next(kEchoWait);
+    std::optional<Bytes> second = NextQueued(port, kEchoWait);
     ASSERT_TRUE(second) << "the second piece is missing";
     EXPECT_EQ(first->size(), 8192u);
     EXPECT_EQ(second->size(), 16000u - 8192u);
@@ -248,13 +262,14 @@ TEST_F(JackExchangeTest, PortSizedBufferTakesALongMessageInPieces) {
 }
 
 TEST_F(JackExchangeTest, SendRefusesEmptyAndOverlongMessages) {
-  auto output = driver_->OpenOutput(outputIndex_);
+  auto output = driver_->OpenOutput(outputKey_);
   ASSERT_TRUE(output);
   const Bytes tooLong = TaggedMessage(1, 16384);
-  EXPECT_FALSE(output->Send(tooLong.data(), 0, kSendLimit));
-  EXPECT_FALSE(output->Send(tooLong.data(), 16384, kSendLimit));
-  output->Close();
-  EXPECT_FALSE(output->Send(tooLong.data(), 16383, kSendLimit)) << "send after close";
+  const std::span<const std::uint8_t> bytes(tooLong);
+  EXPECT_EQ(output->Send(bytes.first(0), kSendLimit), Result::kFailed);
+  EXPECT_EQ(output->Send(bytes, kSendLimit), Result::kFailed);
+  ASSERT_EQ(output->Close(), Result::kOk);
+  EXPECT_EQ(output->Send(bytes.first(16383), kSendLimit), Result::kFailed) << "send after close";
 }
 
 }  // namespace

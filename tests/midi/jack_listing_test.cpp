@@ -11,6 +11,7 @@
 #include "midi/jack/client.h"
 #include "midi/jack/driver.h"
 #include "midi/jack/virtual_ports.h"
+#include "midi/loopback/driver.h"
 #include "midi/midi_in_port.h"
 #include "midi/midi_out_port.h"
 #include "midi/system_driver.h"
@@ -25,6 +26,14 @@ std::string UniqueName(const std::string& stem) {
 
 std::uint32_t IndexOf(const std::vector<std::string>& names, const std::string& wanted) {
   return static_cast<std::uint32_t>(std::find(names.begin(), names.end(), wanted) - names.begin());
+}
+
+// The key of the port listed under `wanted`; an empty key when there is none.
+PortKey KeyOf(const std::vector<PortEntry>& entries, const std::string& wanted) {
+  for (const PortEntry& entry : entries) {
+    if (entry.name == wanted) return entry.key;
+  }
+  return PortKey();
 }
 
 bool Contains(const std::vector<std::string>& names, const std::string& wanted) {
@@ -84,10 +93,9 @@ TEST(JackListing, OwnPortsAreNeverListed) {
   auto pair = OpenVirtualPorts(unit, nullptr);
   ASSERT_NE(pair, nullptr);
   auto driver = CreateJackDriver();
-  testing::BufferReceiver receiver(8192);
-  auto input = driver->OpenInput(IndexOf(InputNames(*driver), unit),
-                                 &testing::BufferReceiver::Callback, &receiver);
-  auto output = driver->OpenOutput(IndexOf(OutputNames(*driver), unit));
+  testing::Receiver receiver;
+  auto input = driver->OpenInput(KeyOf(driver->ListInputs(), unit), receiver.Handler());
+  auto output = driver->OpenOutput(KeyOf(driver->ListOutputs(), unit));
   ASSERT_TRUE(input && output);
 
   const std::string ours = std::string(jack_get_client_name(SharedClient()->Handle())) + ":";
@@ -104,18 +112,17 @@ TEST(JackListing, OpenConnectsAndCloseDisconnects) {
   ASSERT_NE(probe.get(), nullptr);
   auto driver = CreateJackDriver();
 
-  testing::BufferReceiver receiver(8192);
-  auto input = driver->OpenInput(IndexOf(InputNames(*driver), unit),
-                                 &testing::BufferReceiver::Callback, &receiver);
-  auto output = driver->OpenOutput(IndexOf(OutputNames(*driver), unit));
+  testing::Receiver receiver;
+  auto input = driver->OpenInput(KeyOf(driver->ListInputs(), unit), receiver.Handler());
+  auto output = driver->OpenOutput(KeyOf(driver->ListOutputs(), unit));
   ASSERT_TRUE(input && output);
   const std::vector<std::string> fromUnit = probe.ConnectionsOf(pair->OutputPortName());
   const std::vector<std::string> toUnit = probe.ConnectionsOf(pair->InputPortName());
   ASSERT_EQ(fromUnit.size(), 1u);
   ASSERT_EQ(toUnit.size(), 1u);
 
-  EXPECT_TRUE(input->Close());
-  EXPECT_TRUE(output->Close());
+  EXPECT_EQ(input->Close(), Result::kOk);
+  EXPECT_EQ(output->Close(), Result::kOk);
   EXPECT_TRUE(probe.ConnectionsOf(pair->OutputPortName()).empty());
   EXPECT_TRUE(probe.ConnectionsOf(pair->InputPortName()).empty());
   EXPECT_EQ(jack_port_by_name(probe.get(), fromUnit[0].c_str()), nullptr)
@@ -123,12 +130,16 @@ TEST(JackListing, OpenConnectsAndCloseDisconnects) {
   EXPECT_EQ(jack_port_by_name(probe.get(), toUnit[0].c_str()), nullptr) << "port not unregistered";
 }
 
-TEST(JackListing, IndexPastTheListOpensNothing) {
+// A key that names no port of this backend: empty, or another backend's.
+TEST(JackListing, KeyOfNoJackPortOpensNothing) {
   auto driver = CreateJackDriver();
-  const std::uint32_t past = driver->InputCount() + driver->OutputCount() + 1;
-  EXPECT_EQ(driver->InputName(past), "");
-  EXPECT_EQ(driver->OpenInput(past, &testing::BufferReceiver::Callback, nullptr), nullptr);
-  EXPECT_EQ(driver->OpenOutput(past), nullptr);
+  auto loopback = loopback::CreateLoopbackDriver();
+  auto device = loopback->AddDevice("Unit");
+  testing::Receiver receiver;
+  for (const PortKey& key : {PortKey(), loopback->ListInputs().at(0).key}) {
+    EXPECT_EQ(driver->OpenInput(key, receiver.Handler()), nullptr);
+    EXPECT_EQ(driver->OpenOutput(key), nullptr);
+  }
 }
 
 // Units that come and go between listing and opening, seen through the

@@ -19,17 +19,15 @@ TEST(JackNoServer, ListsNothingOpensNothingAndPrintsNothing) {
   ::testing::internal::CaptureStdout();
 
   auto driver = CreateJackDriver();
-  const std::uint32_t inputs = driver->InputCount();
-  const std::uint32_t outputs = driver->OutputCount();
-  const std::string name = driver->InputName(0);
-  auto output = driver->OpenOutput(0);
+  const std::size_t inputs = driver->ListInputs().size();
+  const std::size_t outputs = driver->ListOutputs().size();
+  auto output = driver->OpenOutput(PortKey());
   auto ports = OpenVirtualPorts("vessa-absent-unit", nullptr);
 
   const std::string printed =
       ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(inputs, 0u);
   EXPECT_EQ(outputs, 0u);
-  EXPECT_EQ(name, "");
   EXPECT_EQ(output, nullptr);
   EXPECT_EQ(ports, nullptr);
   EXPECT_EQ(printed, "");

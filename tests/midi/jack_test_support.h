@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers for the JACK tests: tagged SysEx messages and a receiver
-// that behaves like the input port (one buffer, given back in the callback).
+// for an input connection's handler.
 
 #include <chrono>
 #include <condition_variable>
@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "midi/driver.h"
@@ -36,50 +37,33 @@ inline std::uint32_t SequenceOf(const Bytes& message) {
   return (std::uint32_t{message[2]} << 7) | message[3];
 }
 
-class BufferReceiver {
+// Collects what an input connection hands over, one entry per handler call.
+class Receiver {
  public:
-  explicit BufferReceiver(std::uint32_t bufferLength) : storage_(bufferLength) {
-    header_.data = storage_.data();
-    header_.bufferLength = bufferLength;
-  }
-
-  static void Callback(void* instance, InputEvent event, MidiHeader* header) {
-    static_cast<BufferReceiver*>(instance)->OnEvent(event, header);
-  }
-
-  // Adds the one buffer and starts input.
-  bool Attach(InputConnection* connection) {
-    connection_ = connection;
-    return connection->AddBuffer(&header_) && connection->Start();
+  InputHandler Handler() {
+    return [this](std::span<const std::uint8_t> message) { OnMessage(message); };
   }
 
   std::optional<Bytes> Next(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    if (!arrived_.wait_for(lock, limit, [this] { return !pieces_.empty(); })) return std::nullopt;
-    Bytes piece = std::move(pieces_.front());
-    pieces_.pop_front();
-    return piece;
+    if (!arrived_.wait_for(lock, limit, [this] { return !messages_.empty(); })) return std::nullopt;
+    Bytes message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
   }
 
  private:
-  void OnEvent(InputEvent event, MidiHeader* header) {
-    if (event != InputEvent::kLongData) return;
-    const std::uint32_t recorded = header->bytesRecorded.load();
-    if (recorded == 0) return;
+  void OnMessage(std::span<const std::uint8_t> message) {
     {
       std::lock_guard lock(mutex_);
-      pieces_.emplace_back(header->data, header->data + recorded);
+      messages_.emplace_back(message.begin(), message.end());
     }
     arrived_.notify_all();
-    connection_->AddBuffer(header);
   }
 
-  Bytes storage_;
-  MidiHeader header_;
-  InputConnection* connection_ = nullptr;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::deque<Bytes> pieces_;
+  std::deque<Bytes> messages_;
 };
 
 }  // namespace vessa::midi::jack::testing

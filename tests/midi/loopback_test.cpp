@@ -111,6 +111,19 @@ TEST_F(LoopbackTest, DeviceSendNeedsAnOpenStartedInput) {
   EXPECT_FALSE(device->Send(message));
 }
 
+// A unit may send channel or system messages too; the port's queue holds
+// SysEx only, in order.
+TEST_F(LoopbackTest, ShortMessagesNeverReachTheQueue) {
+  auto device = driver->AddDevice("Unit");
+  OpenPorts();
+  const std::vector<std::uint8_t> noteOn{0x90, 0x40, 0x7F};
+  const std::vector<std::uint8_t> clock{0xF8};
+  const auto message = SysEx(6, 1);
+  for (const auto& sent : {noteOn, message, clock}) ASSERT_TRUE(device->Send(sent));
+  EXPECT_EQ(WaitForFront(in), message);
+  EXPECT_EQ(in.FrontMessage().data(), nullptr);
+}
+
 TEST_F(LoopbackTest, InputOpensOnceAtATime) {
   auto device = driver->AddDevice("Unit");
   OpenPorts();
@@ -158,9 +171,12 @@ TEST_F(LoopbackTest, ReceiverMayDropItsOwnDevice) {
 TEST(SystemDriverTest, LoopbackDevicesComeFirst) {
   auto device = SystemLoopback().AddDevice("Virtual Unit");
   MidiDriver& system = SystemMidiDriver();
-  ASSERT_GE(system.InputCount(), 1u);
-  EXPECT_EQ(system.InputName(0), "Virtual Unit");
-  EXPECT_EQ(system.OutputName(0), "Virtual Unit");
+  const std::vector<PortEntry> inputs = system.ListInputs();
+  const std::vector<PortEntry> outputs = system.ListOutputs();
+  ASSERT_FALSE(inputs.empty());
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(inputs[0].name, "Virtual Unit");
+  EXPECT_EQ(outputs[0].name, "Virtual Unit");
 
   MidiInPort in(system);
   MidiOutPort out(system);

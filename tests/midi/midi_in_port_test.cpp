@@ -46,11 +46,10 @@ class MidiInPortTest : public ::testing::Test {
   MidiInPort port{driver};
 };
 
-TEST_F(MidiInPortTest, OpenGivesTheDriverOneBufferAndStarts) {
+TEST_F(MidiInPortTest, OpenOpensTheListedDeviceAndStarts) {
   port.DeviceIndex = 1;
   EXPECT_EQ(port.Open(), 1);
-  EXPECT_THAT(driver.log->Take(), ElementsAre("open 1", "reset", "add", "start"));
-  EXPECT_EQ(driver.input->HeldBuffers(), 1u);
+  EXPECT_THAT(driver.log->Take(), ElementsAre("open 1", "start"));
 }
 
 TEST_F(MidiInPortTest, OpenOnAnOpenPortMakesNoDriverCall) {
@@ -68,10 +67,11 @@ TEST_F(MidiInPortTest, CloseWhenClosedMakesNoDriverCall) {
   EXPECT_THAT(driver.log->Take(), IsEmpty());
 }
 
-TEST_F(MidiInPortTest, CloseStopsResetsAndCloses) {
+TEST_F(MidiInPortTest, CloseClosesTheConnectionAndDestroysIt) {
   OpenPort();
   port.Close();
-  EXPECT_THAT(driver.log->Take(), ElementsAre("stop", "reset", "close"));
+  EXPECT_THAT(driver.log->Take(), ElementsAre("close"));
+  EXPECT_TRUE(*driver.inputDestroyed);
 }
 
 struct FailedOpenCase {
@@ -83,31 +83,29 @@ struct FailedOpenCase {
 class MidiInPortFailedOpen : public MidiInPortTest,
                              public ::testing::WithParamInterface<FailedOpenCase> {};
 
-// A failed open shuts down the connection it made, so nothing stays with the
-// driver, and the next open starts afresh.
+// A failed open closes the connection it made, so nothing stays with the
+// driver, and the next open starts afresh. A connection that would not close
+// is kept, not destroyed, since the driver may still deliver through it.
 TEST_P(MidiInPortFailedOpen, ReleasesWhatItAcquired) {
   driver.inputFailures = GetParam().failures;
   EXPECT_EQ(port.Open(), 0);
   EXPECT_EQ(driver.log->Take(), GetParam().calls);
+  EXPECT_EQ(*driver.inputDestroyed, !GetParam().failures.close);
 
   port.Close();
   EXPECT_THAT(driver.log->Take(), IsEmpty());
 
   driver.inputFailures = {};
   EXPECT_EQ(port.Open(), 1);
-  EXPECT_EQ(driver.input->HeldBuffers(), 1u);
+  EXPECT_THAT(driver.log->Take(), ElementsAre("open 0", "start"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, MidiInPortFailedOpen,
-    ::testing::Values(
-        // The fake's reset keeps failing, so the connection is kept, never closed.
-        FailedOpenCase{"Reset", {.reset = true}, {"open 0", "reset", "stop", "reset"}},
-        FailedOpenCase{
-            "AddBuffer", {.addBuffer = true}, {"open 0", "reset", "add", "stop", "reset", "close"}},
-        FailedOpenCase{"Start",
-                       {.start = true},
-                       {"open 0", "reset", "add", "start", "stop", "reset", "close"}}),
+    ::testing::Values(FailedOpenCase{"Start", {.start = true}, {"open 0", "start", "close"}},
+                      FailedOpenCase{"StartAndClose",
+                                     {.start = true, .close = true},
+                                     {"open 0", "start", "close"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MidiInPortTest, RefusedOpenLeavesThePortClosed) {
@@ -116,41 +114,27 @@ TEST_F(MidiInPortTest, RefusedOpenLeavesThePortClosed) {
   driver.refuseOpen = false;
   driver.log->Take();
   EXPECT_EQ(port.Open(), 1);
-  EXPECT_THAT(driver.log->Take(), ElementsAre("open 0", "reset", "add", "start"));
+  EXPECT_THAT(driver.log->Take(), ElementsAre("open 0", "start"));
 }
 
-struct BadHandBack {
-  const char* name;
-  std::uint32_t recorded;
-  std::uint32_t flags;
-};
-
-class MidiInPortBadHandBack : public MidiInPortTest,
-                              public ::testing::WithParamInterface<BadHandBack> {};
-
-TEST_P(MidiInPortBadHandBack, IsNeitherQueuedNorGivenBack) {
-  OpenPort();
-  driver.input->HandBack(GetParam().recorded, GetParam().flags);
-  EXPECT_EQ(port.FrontMessage().data(), nullptr);
+// The port lists when it is first asked to open without a count of its own;
+// an index past that list opens nothing.
+TEST_F(MidiInPortTest, IndexPastTheListOpensNothing) {
+  port.DeviceIndex = 2;
+  EXPECT_EQ(port.Open(), 0);
   EXPECT_THAT(driver.log->Take(), IsEmpty());
-  EXPECT_EQ(driver.input->HeldBuffers(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MidiInPortBadHandBack,
-                         ::testing::Values(BadHandBack{"Empty", 0, kHeaderDone},
-                                           BadHandBack{"NotDone", 6, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(MidiInPortTest, ShortMessageLeavesTheQueueAlone) {
+TEST_F(MidiInPortTest, EmptyDeliveryIsNotQueued) {
   OpenPort();
-  driver.input->DeliverShort();
+  driver.input->Deliver({});
   EXPECT_EQ(port.FrontMessage().data(), nullptr);
 }
 
 TEST_F(MidiInPortTest, MessagesComeOutInOrderOfArrivalEachOnItsOwn) {
   OpenPort();
   const auto first = SysEx(6, 1), second = SysEx(7, 2), third = SysEx(20, 3);
-  for (const auto& message : {first, second, third}) ASSERT_TRUE(driver.input->Deliver(message));
+  for (const auto& message : {first, second, third}) driver.input->Deliver(message);
 
   // Looking twice without popping gives the same message.
   EXPECT_EQ(Copy(port.FrontMessage()), first);
@@ -161,13 +145,6 @@ TEST_F(MidiInPortTest, MessagesComeOutInOrderOfArrivalEachOnItsOwn) {
   EXPECT_EQ(port.FrontMessage().size(), 0u);
 }
 
-TEST_F(MidiInPortTest, EachDeliveryGivesTheBufferBack) {
-  OpenPort();
-  ASSERT_TRUE(driver.input->Deliver(SysEx(6)));
-  EXPECT_THAT(driver.log->Take(), ElementsAre("add"));
-  EXPECT_EQ(driver.input->HeldBuffers(), 1u);
-}
-
 struct SizeCase {
   std::size_t length;
   std::vector<std::size_t> pieces;
@@ -175,12 +152,13 @@ struct SizeCase {
 
 class MidiInPortSizes : public MidiInPortTest, public ::testing::WithParamInterface<SizeCase> {};
 
-// Longer than the buffer arrives as buffer-sized pieces; the port never joins them.
-TEST_P(MidiInPortSizes, QueuesExactlyTheRecordedBytes) {
+// Longer than the receive buffer is queued as buffer-sized pieces; the port
+// never joins them.
+TEST_P(MidiInPortSizes, QueuesExactlyTheDeliveredBytes) {
   OpenPort();
   std::vector<std::uint8_t> message(GetParam().length);
   std::iota(message.begin(), message.end(), std::uint8_t{0});
-  ASSERT_TRUE(driver.input->Deliver(message));
+  driver.input->Deliver(message);
 
   const auto received = Drain(port);
   ASSERT_EQ(received.size(), GetParam().pieces.size());
@@ -201,32 +179,33 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MidiInPortSizes,
 TEST_F(MidiInPortTest, QueueOutlivesCloseAndReopen) {
   OpenPort();
   const auto message = SysEx(6);
-  ASSERT_TRUE(driver.input->Deliver(message));
+  driver.input->Deliver(message);
   port.Close();
   EXPECT_EQ(Copy(port.FrontMessage()), message);
   ASSERT_EQ(port.Open(), 1);
   EXPECT_THAT(Drain(port), ElementsAre(message));
 }
 
-// When the driver's stop fails it still holds the buffer: the port must keep
-// that buffer alive until the connection is gone (the fake writes into it
-// when destroyed with the port, which a sanitizer catches).
-TEST_F(MidiInPortTest, FailedCloseKeepsTheBufferTheDriverHolds) {
-  driver.inputFailures = {.stop = true};
+// When the driver's close fails it may still call the port's handler: the
+// port must keep the connection, and itself, alive until the connection is
+// gone (the fake delivers when destroyed with the port, which a sanitizer
+// catches if the port has already let go of its queue).
+TEST_F(MidiInPortTest, FailedCloseKeepsTheConnectionTheDriverMayStillUse) {
+  driver.inputFailures = {.close = true};
   OpenPort();
-  testing::FakeInput* stuck = driver.input;
+  const std::shared_ptr<bool> stuckDestroyed = driver.inputDestroyed;
   port.Close();
-  EXPECT_THAT(driver.log->Take(), ElementsAre("stop"));
+  EXPECT_THAT(driver.log->Take(), ElementsAre("close"));
 
   driver.inputFailures = {};
   ASSERT_EQ(port.Open(), 1);
-  EXPECT_EQ(stuck->HeldBuffers(), 1u);
+  EXPECT_FALSE(*stuckDestroyed);
 }
 
-// What a stuck connection still delivers is neither queued nor given to the
-// connection that replaced it.
-TEST_F(MidiInPortTest, FailedCloseIgnoresLaterDataInTheOldBuffer) {
-  driver.inputFailures = {.stop = true};
+// What a stuck connection still delivers is not queued, and the connection
+// that replaced it goes on as usual.
+TEST_F(MidiInPortTest, FailedCloseIgnoresLaterDataFromTheStuckConnection) {
+  driver.inputFailures = {.close = true};
   OpenPort();
   testing::FakeInput* stuck = driver.input;
   port.Close();
@@ -234,14 +213,18 @@ TEST_F(MidiInPortTest, FailedCloseIgnoresLaterDataInTheOldBuffer) {
   ASSERT_EQ(port.Open(), 1);
   driver.log->Take();
 
-  ASSERT_TRUE(stuck->Deliver(SysEx(8192)));
+  stuck->Deliver(SysEx(8192));
   EXPECT_EQ(port.FrontMessage().data(), nullptr);
+  const auto message = SysEx(6);
+  driver.input->Deliver(message);
+  EXPECT_THAT(Drain(port), ElementsAre(message));
   EXPECT_THAT(driver.log->Take(), IsEmpty());
 }
 
 TEST_F(MidiInPortTest, NamesAndCountComeFromTheDriver) {
   EXPECT_EQ(port.GetDeviceCount(), 2u);
   EXPECT_EQ(port.GetDeviceName(1), "Port B");
+  EXPECT_EQ(port.GetDeviceName(2), "");
 }
 
 }  // namespace

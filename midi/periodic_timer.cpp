@@ -1,7 +1,5 @@
-#include "midi/dxm_timer.h"
+#include "midi/periodic_timer.h"
 
-#include <atomic>
-#include <chrono>
 #include <system_error>
 
 namespace vessa::midi {
@@ -9,16 +7,6 @@ namespace vessa::midi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Ticks carry no message of their own.
-constexpr std::uint32_t kTickMessage = 0;
-
-std::uint32_t NextTimerId() {
-  static std::atomic<std::uint32_t> lastId{0};
-  std::uint32_t id = lastId.fetch_add(1) + 1;
-  while (id == 0) id = lastId.fetch_add(1) + 1;  // 0 means "no timer"
-  return id;
-}
 
 // After a late tick the next deadline keeps the period's phase; deadlines
 // that are already a whole period or more in the past are skipped, so a
@@ -32,34 +20,28 @@ Clock::time_point NextDeadline(Clock::time_point deadline, Clock::duration perio
 
 }  // namespace
 
-CDxMTimer::~CDxMTimer() {
+PeriodicTimer::~PeriodicTimer() {
   Stop();
 }
 
-std::uint32_t CDxMTimer::Start(std::uint32_t delayMs, TimerCallback callback, std::uintptr_t user) {
+Result PeriodicTimer::Start(std::chrono::milliseconds period, std::function<void()> tick) {
   Stop();
-  if (delayMs == 0) return 0;
-  if (callback == nullptr) {
-    callback = &CDxMTimer::TickCallback;
-    user = reinterpret_cast<std::uintptr_t>(this);
-  }
-  const std::uint32_t id = NextTimerId();
+  if (period <= std::chrono::milliseconds::zero() || !tick) return Result::kFailed;
   auto stop = std::make_shared<StopSignal>();
   // Held until the fields are set, so a first callback that stops its own
   // timer sees them.
   std::lock_guard lock(stop->mutex);
   try {
-    thread_ = std::thread(&CDxMTimer::Run, stop, id, delayMs, callback, user);
+    thread_ = std::thread(&PeriodicTimer::Run, stop, period, std::move(tick));
   } catch (const std::system_error&) {
-    return 0;  // no thread, no timer: stays idle
+    return Result::kFailed;  // no thread, no timer: stays idle
   }
   stop_ = stop;
-  TimerId = id;
-  return id;
+  return Result::kOk;
 }
 
-int CDxMTimer::Stop() {
-  if (TimerId == 0) return 1;
+void PeriodicTimer::Stop() {
+  if (!stop_) return;
   {
     std::lock_guard lock(stop_->mutex);
     stop_->requested = true;
@@ -73,25 +55,17 @@ int CDxMTimer::Stop() {
     thread_.join();
   }
   stop_.reset();
-  TimerId = 0;
-  return 1;
 }
 
-void CDxMTimer::TickCallback(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t,
-                             std::uintptr_t) {
-  reinterpret_cast<CDxMTimer*>(user)->OnTick();
-}
-
-void CDxMTimer::Run(std::shared_ptr<StopSignal> stop, std::uint32_t id, std::uint32_t delayMs,
-                    TimerCallback callback, std::uintptr_t user) {
-  const Clock::duration period = std::chrono::milliseconds(delayMs);
+void PeriodicTimer::Run(std::shared_ptr<StopSignal> stop, std::chrono::milliseconds period,
+                        std::function<void()> tick) {
   Clock::time_point deadline = Clock::now() + period;
   for (;;) {
     {
       std::unique_lock lock(stop->mutex);
       if (stop->wake.wait_until(lock, deadline, [&stop] { return stop->requested; })) return;
     }
-    callback(id, kTickMessage, user, 0, 0);
+    tick();
     deadline = NextDeadline(deadline, period);
   }
 }
