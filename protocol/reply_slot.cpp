@@ -46,7 +46,9 @@ void ReplySlot::WithdrawExpectation() {
 
 WaitResult ReplySlot::Wait(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  answered_.wait_for(lock, timeout, [this] { return closing_ || !answers_.empty(); });
+  const auto ready = [this] { return closing_ || !answers_.empty(); };
+  // A look without a wait needs no sleep on the condition.
+  if (timeout > std::chrono::milliseconds::zero()) answered_.wait_for(lock, timeout, ready);
   if (closing_) return {WaitOutcome::kClosing, {}};
   if (answers_.empty()) return {WaitOutcome::kNoAnswer, {}};
   WaitResult result{WaitOutcome::kAnswered, answers_.front()};

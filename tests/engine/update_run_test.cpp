@@ -58,6 +58,8 @@ TEST_P(UpdateFailure, ReportsOnceRestoresControlsAndStops) {
   EXPECT_EQ(calls[calls.size() - 2], "error:" + std::to_string(c.expectedError));
   EXPECT_EQ(calls.back(), "restore");
   EXPECT_FALSE(context.UpdateInProgress());
+  // The last command may still be on its way to the unit when the run ends.
+  rig.AwaitCount(CommandKind::kWrite, c.expectedWrites);
   EXPECT_EQ(rig.Unit().Count(CommandKind::kErase), c.expectedErases);
   EXPECT_EQ(rig.Unit().Count(CommandKind::kWrite), c.expectedWrites);
 }

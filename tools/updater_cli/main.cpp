@@ -15,7 +15,6 @@
 #include "engine/trace_file.h"
 #include "engine/update_context.h"
 #include "engine/virtual_unit/loopback_unit.h"
-#include "midi/common/port_lists.h"
 #include "midi/loopback/driver.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
@@ -42,8 +41,19 @@ struct PortLists {
   std::vector<std::string> outputs;
 };
 
-PortLists ListPorts(midi::MidiDriver& driver) {
-  return {midi::InputNames(driver), midi::OutputNames(driver)};
+// Listed through the run's own ports: each keeps the listing its count took,
+// so the index chosen from these names opens exactly the port named here, or
+// nothing once that port has gone.
+template <typename Port>
+std::vector<std::string> ListedNames(const Port& port) {
+  std::vector<std::string> names;
+  const std::uint32_t count = port.GetDeviceCount();
+  for (std::uint32_t index = 0; index < count; ++index) names.push_back(port.GetDeviceName(index));
+  return names;
+}
+
+PortLists ListPorts(engine::UpdateContext& context) {
+  return {ListedNames(context.InPort()), ListedNames(context.OutPort())};
 }
 
 void PrintPorts(const PortLists& ports) {
@@ -176,9 +186,8 @@ struct RunResult {
   bool interrupted = false;
 };
 
-RunResult RunUpdate(ConsoleUi& ui, midi::MidiDriver& driver, engine::TraceFile* trace,
+RunResult RunUpdate(ConsoleUi& ui, engine::UpdateContext& context, engine::TraceFile* trace,
                     StopSignals& stopSignals) {
-  engine::UpdateContext context(ui, driver);
   if (trace) {
     context.SetMessageTrace(
         [trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
@@ -214,7 +223,11 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   if (options.simulate) simulated = std::make_unique<SimulatedUnit>(options.unit);
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
 
-  const PortLists ports = ListPorts(driver);
+  // The trace outlives the context, whose reply timer may still write to it.
+  std::unique_ptr<engine::TraceFile> trace;
+  ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
+  engine::UpdateContext context(ui, driver);
+  const PortLists ports = ListPorts(context);
   if (options.list) {
     PrintPorts(ports);
     return kExitCompleted;
@@ -227,7 +240,6 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
 
   // Every file the run will write is opened now, so a bad path is refused
   // before the unit is touched.
-  std::unique_ptr<engine::TraceFile> trace;
   if (!options.traceFile.empty()) {
     errno = 0;
     trace = std::make_unique<engine::TraceFile>(options.traceFile);
@@ -250,9 +262,8 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
     }
   }
 
-  ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
   ui.SelectPorts(choice.in, choice.out);
-  const RunResult run = RunUpdate(ui, driver, trace.get(), stopSignals);
+  const RunResult run = RunUpdate(ui, context, trace.get(), stopSignals);
   if (run.interrupted) {
     ui.Finish();
     ReportError(run.completed ? "interrupted after the update completed."

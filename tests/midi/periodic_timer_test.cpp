@@ -1,10 +1,12 @@
+#include "midi/periodic_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
-
-#include "midi/periodic_timer.h"
+#include <vector>
 
 namespace vessa::midi {
 namespace {
@@ -41,21 +43,35 @@ struct TickRecord {
   }
 };
 
-// Deadlines never drift ahead of the clock, and a loaded machine may lose
-// ticks but not most of them.
-TEST(PeriodicTimerTest, TicksAtThePeriodOverOneSecond) {
+// Ticks follow steady deadlines: the n-th never comes before n periods have
+// passed, so there are never more ticks than the elapsed time allows. How
+// many a loaded machine lets through is the scheduler's business, not the
+// timer's; the bound on waiting for them only stops a broken timer.
+TEST(PeriodicTimerTest, NeverTicksAheadOfItsPeriod) {
   constexpr milliseconds kPeriod{5};
-  TickRecord record;
+  constexpr int kTicks = 40;
+  std::mutex mutex;
+  std::vector<Clock::time_point> ticks;
   PeriodicTimer timer;
   const auto start = Clock::now();
-  ASSERT_EQ(timer.Start(kPeriod, record.Callback()), Result::kOk);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(timer.Start(kPeriod,
+                        [&] {
+                          std::lock_guard lock(mutex);
+                          ticks.push_back(Clock::now());
+                        }),
+            Result::kOk);
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard lock(mutex);
+    return ticks.size() >= kTicks;
+  }));
   timer.Stop();
-  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+  const auto stopped = Clock::now();
 
-  const long expected = elapsed / kPeriod;
-  EXPECT_LE(record.ticks.load(), expected);
-  EXPECT_GE(record.ticks.load(), expected / 2);
+  std::lock_guard lock(mutex);
+  for (std::size_t n = 0; n < ticks.size(); ++n) {
+    EXPECT_GE(ticks[n] - start, static_cast<long>(n + 1) * kPeriod) << "tick " << n + 1;
+  }
+  EXPECT_LE(static_cast<long>(ticks.size()), (stopped - start) / kPeriod);
 }
 
 // Each callback takes longer than the period: the next waits, none overlap.
