@@ -29,13 +29,13 @@ namespace vessa::app {
 // The About command; any command id whose low four bits differ is the same.
 inline constexpr unsigned kIdmAboutBox = 0x10;
 
-class CTq2UpdatorDlg : public QDialog, public engine::UserInterface {
+class MainDialog : public QDialog, public engine::UserInterface {
  public:
-  CTq2UpdatorDlg(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings = {},
-                 QWidget* parent = nullptr);
+  MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings = {},
+             QWidget* parent = nullptr);
   // Closes like the close box if still open, then releases the engine's
   // context (timer, worker, ports) before any control goes.
-  ~CTq2UpdatorDlg() override;
+  ~MainDialog() override;
 
   // The Execute command (button or Enter), and the Rescan Device button.
   void StartUpdate();

@@ -1,4 +1,4 @@
-#include "app/tq2_updator_dlg.h"
+#include "app/main_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/about_dlg.h"
+#include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/dialog_controls.h"
 #include "app/dialog_templates.h"
@@ -69,8 +69,8 @@ void FillList(QComboBox& list, const std::vector<std::string>& names, int instan
 
 }  // namespace
 
-CTq2UpdatorDlg::CTq2UpdatorDlg(int instanceNumber, midi::MidiDriver& driver,
-                               engine::EngineTimings timings, QWidget* parent)
+MainDialog::MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings,
+                       QWidget* parent)
     : QDialog(parent, kDialogWindowFlags),
       instanceNumber_(instanceNumber),
       context_(std::make_unique<engine::UpdateContext>(*this, driver, timings)),
@@ -79,12 +79,12 @@ CTq2UpdatorDlg::CTq2UpdatorDlg(int instanceNumber, midi::MidiDriver& driver,
   OnInitDialog();
 }
 
-CTq2UpdatorDlg::~CTq2UpdatorDlg() {
+MainDialog::~MainDialog() {
   OnDestroy();
   context_.reset();
 }
 
-void CTq2UpdatorDlg::CreateControls() {
+void MainDialog::CreateControls() {
   setFont(DialogFont());
   const DialogUnits units = DialogUnits::ForFont(font());
   setFixedSize(units.ToPixels(main_template::kWidth, main_template::kHeight));
@@ -124,7 +124,7 @@ void CTq2UpdatorDlg::CreateControls() {
 
 // Linux windows have no system menu to extend, so the About item lives in
 // the dialog's context menu and on F1.
-void CTq2UpdatorDlg::CreateSystemMenu() {
+void MainDialog::CreateSystemMenu() {
   const QString aboutText = LoadQString(resources::kIdsAboutItem);
   if (aboutText.isEmpty()) return;
   auto* about = new QAction(aboutText, this);
@@ -137,7 +137,7 @@ void CTq2UpdatorDlg::CreateSystemMenu() {
   systemMenu_->addAction(about);
 }
 
-void CTq2UpdatorDlg::OnInitDialog() {
+void MainDialog::OnInitDialog() {
   CreateSystemMenu();
   setWindowIcon(icon_);
   FillPortLists();
@@ -148,27 +148,27 @@ void CTq2UpdatorDlg::OnInitDialog() {
   executeButton_->setFocus();
 }
 
-void CTq2UpdatorDlg::FillPortLists() {
+void MainDialog::FillPortLists() {
   FillList(*midiOutList_, ListDeviceNames(context_->OutPort()), instanceNumber_);
   FillList(*midiInList_, ListDeviceNames(context_->InPort()), instanceNumber_);
 }
 
-void CTq2UpdatorDlg::RescanDevices() {
+void MainDialog::RescanDevices() {
   FillPortLists();
   EnableExecute(true);
 }
 
-void CTq2UpdatorDlg::StartUpdate() {
+void MainDialog::StartUpdate() {
   context_->StartUpdate();
 }
 
-void CTq2UpdatorDlg::OnSysCommand(unsigned commandId) {
+void MainDialog::OnSysCommand(unsigned commandId) {
   if ((commandId & kSystemCommandMask) != kIdmAboutBox) return;
-  CAboutDlg about(this);
+  AboutDialog about(this);
   about.exec();
 }
 
-void CTq2UpdatorDlg::done(int result) {
+void MainDialog::done(int result) {
   OnDestroy();
   QDialog::done(result);
 }
@@ -177,7 +177,7 @@ void CTq2UpdatorDlg::done(int result) {
 // bridge lets a worker blocked in a window call go, an open error box is
 // closed, the context wakes a worker waiting for the unit with 255, and the
 // worker is joined before anything it uses is released.
-void CTq2UpdatorDlg::OnDestroy() {
+void MainDialog::OnDestroy() {
   if (bridge_.Closing()) return;
   bridge_.BeginClosing();
   if (errorBox_) errorBox_->reject();
@@ -185,7 +185,7 @@ void CTq2UpdatorDlg::OnDestroy() {
   context_->JoinWorker();
 }
 
-void CTq2UpdatorDlg::keyPressEvent(QKeyEvent* event) {
+void MainDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     OnEnterKey();
     return;
@@ -196,24 +196,24 @@ void CTq2UpdatorDlg::keyPressEvent(QKeyEvent* event) {
 // Enter is the Execute command even while the button is disabled, so that a
 // second Execute during a run is answered rather than ignored. Once a run has
 // completed, Execute waits for Rescan Device, and so does Enter.
-void CTq2UpdatorDlg::OnEnterKey() {
+void MainDialog::OnEnterKey() {
   const bool runGoingOn = context_->UpdateInProgress() || context_->WorkerRunning();
   if (executeButton_->isEnabled() || runGoingOn) StartUpdate();
 }
 
-void CTq2UpdatorDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   if (systemMenu_) systemMenu_->exec(event->globalPos());
 }
 
-std::int32_t CTq2UpdatorDlg::MidiInSelection() {
+std::int32_t MainDialog::MidiInSelection() {
   return midiInList_->currentIndex();
 }
 
-std::int32_t CTq2UpdatorDlg::MidiOutSelection() {
+std::int32_t MainDialog::MidiOutSelection() {
   return midiOutList_->currentIndex();
 }
 
-QWidget* CTq2UpdatorDlg::ControlWidget(engine::Control control) {
+QWidget* MainDialog::ControlWidget(engine::Control control) {
   switch (control) {
     case engine::Control::kExecute:
       return executeButton_;
@@ -227,25 +227,25 @@ QWidget* CTq2UpdatorDlg::ControlWidget(engine::Control control) {
   return nullptr;
 }
 
-void CTq2UpdatorDlg::EnableControl(engine::Control control, bool enable) {
+void MainDialog::EnableControl(engine::Control control, bool enable) {
   bridge_.Run([this, control, enable] {
     if (QWidget* widget = ControlWidget(control)) widget->setEnabled(enable);
   });
 }
 
-void CTq2UpdatorDlg::SetStatusText(const std::string& text) {
+void MainDialog::SetStatusText(const std::string& text) {
   bridge_.Run([this, text = QString::fromStdString(text)] { statusField_->setText(text); });
 }
 
-void CTq2UpdatorDlg::SetStepText(const std::string& text) {
+void MainDialog::SetStepText(const std::string& text) {
   bridge_.Run([this, text = QString::fromStdString(text)] { stepField_->setText(text); });
 }
 
-void CTq2UpdatorDlg::ShowError(int stringId) {
+void MainDialog::ShowError(int stringId) {
   bridge_.Run([this, stringId] { ShowErrorBox(stringId); });
 }
 
-void CTq2UpdatorDlg::ShowErrorBox(int stringId) {
+void MainDialog::ShowErrorBox(int stringId) {
   QMessageBox box(QMessageBox::Critical, LoadQString(resources::kIdsErrorCaption),
                   LoadQString(stringId), QMessageBox::Ok, this);
   box.setObjectName(control_name::kErrorBox);
@@ -253,15 +253,15 @@ void CTq2UpdatorDlg::ShowErrorBox(int stringId) {
   box.exec();
 }
 
-void CTq2UpdatorDlg::SetProgressRange(std::int32_t lower, std::int32_t upper) {
+void MainDialog::SetProgressRange(std::int32_t lower, std::int32_t upper) {
   bridge_.Run([this, lower, upper] { progress_->setRange(lower, upper); });
 }
 
-void CTq2UpdatorDlg::SetProgressPos(std::int32_t position) {
+void MainDialog::SetProgressPos(std::int32_t position) {
   bridge_.Run([this, position] { progress_->setValue(position); });
 }
 
-void CTq2UpdatorDlg::RestoreControls() {
+void MainDialog::RestoreControls() {
   bridge_.Run([this] {
     for (const engine::Control control :
          {engine::Control::kMidiInList, engine::Control::kMidiOutList, engine::Control::kExecute,
@@ -271,7 +271,7 @@ void CTq2UpdatorDlg::RestoreControls() {
   });
 }
 
-void CTq2UpdatorDlg::EnableExecute(bool enable) {
+void MainDialog::EnableExecute(bool enable) {
   EnableControl(engine::Control::kExecute, enable);
 }
 
