@@ -10,24 +10,21 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <vector>
+#include <algorithm>
+#include <string_view>
 
 #include "app/about_dialog.h"
 #include "app/app_icon.h"
 #include "app/dialog_controls.h"
 #include "app/dialog_templates.h"
-#include "engine/port_preselection.h"
-#include "platform/instance_lock.h"
 #include "resources/string_table.h"
 
 namespace vessa::app {
 namespace {
 
 constexpr unsigned kSystemCommandMask = 0xFFF0;
-constexpr int kInitialProgressUpper = 100;
 
-QString LoadQString(int id) {
-  const std::string_view text = resources::LoadString(id);
+QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -46,42 +43,18 @@ QComboBox* CreatePortList(QWidget& parent, const char* name, const DialogRect& r
   return list;
 }
 
-// The port names as the driver reports them, kept as bytes so the
-// preselection compares exactly what the driver gave. Counted once: each
-// count lists the ports afresh, and the indices then opened mean the ports
-// of the last one, so every name shown must come from that same count.
-template <typename Port>
-std::vector<std::string> ListDeviceNames(const Port& port) {
-  std::vector<std::string> names;
-  const std::uint32_t count = port.GetDeviceCount();
-  for (std::uint32_t device = 0; device < count; ++device) {
-    names.push_back(port.GetDeviceName(device));
-  }
-  return names;
-}
-
-void FillList(QComboBox& list, const std::vector<std::string>& names, int instanceNumber) {
-  list.clear();
-  for (const std::string& name : names) list.addItem(QString::fromStdString(name));
-  // Adding to an empty box selects its first item; only a match may stay.
-  list.setCurrentIndex(engine::PreselectPort(names, instanceNumber));
-}
-
 }  // namespace
 
 MainDialog::MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings,
                        QWidget* parent)
-    : QDialog(parent, kDialogWindowFlags),
-      instanceNumber_(instanceNumber),
-      context_(std::make_unique<engine::UpdateContext>(*this, driver, timings)),
-      icon_(ApplicationIcon()) {
+    : QDialog(parent, kDialogWindowFlags), icon_(ApplicationIcon()) {
   CreateControls();
+  logic_ = std::make_unique<MainDialogLogic>(*this, instanceNumber, driver, timings);
   OnInitDialog();
 }
 
 MainDialog::~MainDialog() {
-  OnDestroy();
-  context_.reset();
+  logic_.reset();
 }
 
 void MainDialog::CreateControls() {
@@ -107,7 +80,7 @@ void MainDialog::CreateControls() {
       CreateReadOnlyField(*this, control_name::kStatusText, main_template::kStatusText, units);
   rescanButton_ = CreateButton(*this, control_name::kRescanDevice, "Rescan Device",
                                main_template::kRescanDevice, units);
-  picture_ = CreateLabel(*this, control_name::kPicture, "", main_template::kPicture, units);
+  CreateLabel(*this, control_name::kPicture, "", main_template::kPicture, units);
   stepField_ = CreateReadOnlyField(*this, control_name::kStepText, main_template::kStepText, units);
 
   // Enter is the Execute command wherever the focus is. An auto-default
@@ -117,17 +90,17 @@ void MainDialog::CreateControls() {
     button->setAutoDefault(false);
   }
 
-  connect(executeButton_, &QPushButton::clicked, this, [this] { StartUpdate(); });
-  connect(exitButton_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(rescanButton_, &QPushButton::clicked, this, [this] { RescanDevices(); });
+  connect(executeButton_, &QPushButton::clicked, this, [this] { logic_->StartUpdate(); });
+  connect(exitButton_, &QPushButton::clicked, this, [this] { logic_->Exit(); });
+  connect(rescanButton_, &QPushButton::clicked, this, [this] { logic_->RescanDevices(); });
 }
 
 // Linux windows have no system menu to extend, so the About item lives in
 // the dialog's context menu and on F1.
 void MainDialog::CreateSystemMenu() {
-  const QString aboutText = LoadQString(resources::kIdsAboutItem);
-  if (aboutText.isEmpty()) return;
-  auto* about = new QAction(aboutText, this);
+  const std::string_view aboutText = resources::LoadString(resources::kIdsAboutItem);
+  if (aboutText.empty()) return;
+  auto* about = new QAction(ToQString(aboutText), this);
   about->setObjectName(control_name::kAboutAction);
   about->setShortcut(QKeySequence(Qt::Key_F1));
   about->setShortcutContext(Qt::WindowShortcut);
@@ -140,26 +113,8 @@ void MainDialog::CreateSystemMenu() {
 void MainDialog::OnInitDialog() {
   CreateSystemMenu();
   setWindowIcon(icon_);
-  FillPortLists();
-  context_->StartReplyTimer();
-  progress_->setRange(0, kInitialProgressUpper);
-  progress_->setValue(0);
-  setWindowTitle(QString::fromStdString(platform::InstanceName(instanceNumber_)));
+  logic_->OnInitDialog();
   executeButton_->setFocus();
-}
-
-void MainDialog::FillPortLists() {
-  FillList(*midiOutList_, ListDeviceNames(context_->OutPort()), instanceNumber_);
-  FillList(*midiInList_, ListDeviceNames(context_->InPort()), instanceNumber_);
-}
-
-void MainDialog::RescanDevices() {
-  FillPortLists();
-  EnableExecute(true);
-}
-
-void MainDialog::StartUpdate() {
-  context_->StartUpdate();
 }
 
 void MainDialog::OnSysCommand(unsigned commandId) {
@@ -169,110 +124,105 @@ void MainDialog::OnSysCommand(unsigned commandId) {
 }
 
 void MainDialog::done(int result) {
-  OnDestroy();
+  logic_->OnDestroy();
   QDialog::done(result);
-}
-
-// The window is going: nothing of the worker may reach it any more. The
-// bridge lets a worker blocked in a window call go, an open error box is
-// closed, the context wakes a worker waiting for the unit with 255, and the
-// worker is joined before anything it uses is released.
-void MainDialog::OnDestroy() {
-  if (bridge_.Closing()) return;
-  bridge_.BeginClosing();
-  if (errorBox_) errorBox_->reject();
-  context_->OnDestroy();
-  context_->JoinWorker();
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    OnEnterKey();
+    logic_->OnEnterKey();
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-// Enter is the Execute command even while the button is disabled, so that a
-// second Execute during a run is answered rather than ignored. Once a run has
-// completed, Execute waits for Rescan Device, and so does Enter.
-void MainDialog::OnEnterKey() {
-  const bool runGoingOn = context_->UpdateInProgress() || context_->WorkerRunning();
-  if (executeButton_->isEnabled() || runGoingOn) StartUpdate();
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   if (systemMenu_) systemMenu_->exec(event->globalPos());
 }
 
-std::int32_t MainDialog::MidiInSelection() {
-  return midiInList_->currentIndex();
-}
-
-std::int32_t MainDialog::MidiOutSelection() {
-  return midiOutList_->currentIndex();
-}
-
-QWidget* MainDialog::ControlWidget(engine::Control control) {
+QWidget* MainDialog::ControlWidget(DialogControl control) {
   switch (control) {
-    case engine::Control::kExecute:
+    case DialogControl::kExecute:
       return executeButton_;
-    case engine::Control::kMidiInList:
+    case DialogControl::kMidiInList:
       return midiInList_;
-    case engine::Control::kMidiOutList:
+    case DialogControl::kMidiOutList:
       return midiOutList_;
-    case engine::Control::kRescanDevice:
+    case DialogControl::kRescanDevice:
       return rescanButton_;
+    case DialogControl::kStatusText:
+      return statusField_;
+    case DialogControl::kStepText:
+      return stepField_;
   }
   return nullptr;
 }
 
-void MainDialog::EnableControl(engine::Control control, bool enable) {
-  bridge_.Run([this, control, enable] {
-    if (QWidget* widget = ControlWidget(control)) widget->setEnabled(enable);
-  });
+QComboBox* MainDialog::PortList(DialogControl list) {
+  return qobject_cast<QComboBox*>(ControlWidget(list));
 }
 
-void MainDialog::SetStatusText(const std::string& text) {
-  bridge_.Run([this, text = QString::fromStdString(text)] { statusField_->setText(text); });
+void MainDialog::SetTitle(const std::string& text) {
+  setWindowTitle(ToQString(text));
 }
 
-void MainDialog::SetStepText(const std::string& text) {
-  bridge_.Run([this, text = QString::fromStdString(text)] { stepField_->setText(text); });
+void MainDialog::SetText(DialogControl control, const std::string& text) {
+  if (auto* field = qobject_cast<QLineEdit*>(ControlWidget(control)))
+    field->setText(ToQString(text));
 }
 
-void MainDialog::ShowError(int stringId) {
-  bridge_.Run([this, stringId] { ShowErrorBox(stringId); });
+void MainDialog::SetEnabled(DialogControl control, bool enabled) {
+  if (QWidget* widget = ControlWidget(control)) widget->setEnabled(enabled);
 }
 
-void MainDialog::ShowErrorBox(int stringId) {
-  QMessageBox box(QMessageBox::Critical, LoadQString(resources::kIdsErrorCaption),
-                  LoadQString(stringId), QMessageBox::Ok, this);
+void MainDialog::FillList(DialogControl list, const std::vector<std::string>& items) {
+  QComboBox* box = PortList(list);
+  if (box == nullptr) return;
+  box->clear();
+  for (const std::string& item : items) box->addItem(ToQString(item));
+  // Adding to an empty box selects its first item; the logic selects.
+  box->setCurrentIndex(-1);
+}
+
+void MainDialog::SelectIndex(DialogControl list, std::int32_t index) {
+  if (QComboBox* box = PortList(list)) box->setCurrentIndex(index);
+}
+
+std::int32_t MainDialog::SelectedIndex(DialogControl list) {
+  QComboBox* box = PortList(list);
+  return box != nullptr ? box->currentIndex() : -1;
+}
+
+void MainDialog::SetProgressRange(std::int32_t lower, std::int32_t upper) {
+  progress_->setRange(lower, upper);
+}
+
+void MainDialog::SetProgressPos(std::int32_t position) {
+  progress_->setValue(position);
+}
+
+void MainDialog::ShowErrorBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                  this);
   box.setObjectName(control_name::kErrorBox);
   errorBox_ = &box;
   box.exec();
 }
 
-void MainDialog::SetProgressRange(std::int32_t lower, std::int32_t upper) {
-  bridge_.Run([this, lower, upper] { progress_->setRange(lower, upper); });
+void MainDialog::CloseErrorBox() {
+  if (errorBox_) errorBox_->reject();
 }
 
-void MainDialog::SetProgressPos(std::int32_t position) {
-  bridge_.Run([this, position] { progress_->setValue(position); });
+void MainDialog::EndDialog() {
+  reject();
 }
 
-void MainDialog::RestoreControls() {
-  bridge_.Run([this] {
-    for (const engine::Control control :
-         {engine::Control::kMidiInList, engine::Control::kMidiOutList, engine::Control::kExecute,
-          engine::Control::kRescanDevice}) {
-      ControlWidget(control)->setEnabled(true);
-    }
-  });
+void MainDialog::PostToUiThread(std::function<void()> call) {
+  uiThread_.PostToUiThread(std::move(call));
 }
 
-void MainDialog::EnableExecute(bool enable) {
-  EnableControl(engine::Control::kExecute, enable);
+bool MainDialog::OnUiThread() const {
+  return uiThread_.OnUiThread();
 }
 
 }  // namespace vessa::app

@@ -1,7 +1,8 @@
 #pragma once
-// The main dialog: the operator picks the unit's ports, starts an update and
-// watches it. It is the update engine's user interface and owns the engine's
-// update context (ports, reply timer, reply slot, worker).
+// The main dialog as Qt shows it: the operator picks the unit's ports, starts
+// an update and watches it. A thin view over MainDialogLogic, which holds the
+// states, the commands and the engine; this class makes the controls, shows
+// what the logic sets, and forwards buttons, keys and closing to it.
 
 #include <QDialog>
 #include <QIcon>
@@ -9,15 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/ui_call_bridge.h"
+#include "app/logic/main_dialog_logic.h"
+#include "app/logic/main_dialog_view.h"
+#include "app/qt_ui_thread.h"
 #include "engine/engine_timings.h"
 #include "engine/update_context.h"
-#include "engine/user_interface.h"
 #include "midi/driver.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QMessageBox;
@@ -29,33 +31,33 @@ namespace vessa::app {
 // The About command; any command id whose low four bits differ is the same.
 inline constexpr unsigned kIdmAboutBox = 0x10;
 
-class MainDialog : public QDialog, public engine::UserInterface {
+class MainDialog : public QDialog, public MainDialogView {
  public:
   MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings = {},
              QWidget* parent = nullptr);
-  // Closes like the close box if still open, then releases the engine's
-  // context (timer, worker, ports) before any control goes.
+  // Closes like the close box if still open, then releases the logic and
+  // with it the engine's context (timer, worker, ports) before any control.
   ~MainDialog() override;
 
-  // The Execute command (button or Enter), and the Rescan Device button.
-  void StartUpdate();
-  void RescanDevices();
-  void FillPortLists();
+  // The About command from the context menu or F1.
   void OnSysCommand(unsigned commandId);
 
-  engine::UpdateContext& Context() { return *context_; }
+  engine::UpdateContext& Context() { return logic_->Context(); }
 
-  // engine::UserInterface. The worker's calls are carried to the UI thread.
-  std::int32_t MidiInSelection() override;
-  std::int32_t MidiOutSelection() override;
-  void EnableControl(engine::Control control, bool enable) override;
-  void SetStatusText(const std::string& text) override;
-  void SetStepText(const std::string& text) override;
-  void ShowError(int stringId) override;
+  // MainDialogView.
+  void SetTitle(const std::string& text) override;
+  void SetText(DialogControl control, const std::string& text) override;
+  void SetEnabled(DialogControl control, bool enabled) override;
+  void FillList(DialogControl list, const std::vector<std::string>& items) override;
+  void SelectIndex(DialogControl list, std::int32_t index) override;
+  std::int32_t SelectedIndex(DialogControl list) override;
   void SetProgressRange(std::int32_t lower, std::int32_t upper) override;
   void SetProgressPos(std::int32_t position) override;
-  void RestoreControls() override;
-  void EnableExecute(bool enable) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void CloseErrorBox() override;
+  void EndDialog() override;
+  void PostToUiThread(std::function<void()> call) override;
+  bool OnUiThread() const override;
 
  protected:
   // Exit, Escape and the close box all end here.
@@ -67,14 +69,10 @@ class MainDialog : public QDialog, public engine::UserInterface {
   void CreateControls();
   void CreateSystemMenu();
   void OnInitDialog();
-  void OnDestroy();
-  void OnEnterKey();
-  void ShowErrorBox(int stringId);
-  QWidget* ControlWidget(engine::Control control);
+  QWidget* ControlWidget(DialogControl control);
+  QComboBox* PortList(DialogControl list);
 
-  const int instanceNumber_;
-  UiCallBridge bridge_;
-  std::unique_ptr<engine::UpdateContext> context_;
+  QtUiThread uiThread_;
   QIcon icon_;
 
   QComboBox* midiInList_ = nullptr;
@@ -83,12 +81,14 @@ class MainDialog : public QDialog, public engine::UserInterface {
   QPushButton* executeButton_ = nullptr;
   QLineEdit* statusField_ = nullptr;
   QPushButton* rescanButton_ = nullptr;
-  QLabel* picture_ = nullptr;
   QLineEdit* stepField_ = nullptr;
   QPushButton* exitButton_ = nullptr;
 
   QMenu* systemMenu_ = nullptr;
   QPointer<QMessageBox> errorBox_;
+
+  // Last: made once the controls are there, and gone before them.
+  std::unique_ptr<MainDialogLogic> logic_;
 };
 
 }  // namespace vessa::app
