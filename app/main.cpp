@@ -2,12 +2,12 @@
 
 #include <QApplication>
 
-#include "app/tq2_updator_app.h"
+#include "app/updater_application.h"
 #include "midi/system_driver.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  vessa::app::CTq2UpdatorApp updater(vessa::midi::SystemMidiDriver());
+  vessa::app::UpdaterApplication updater(vessa::midi::SystemMidiDriver());
   updater.InitInstance();
   return 0;
 }

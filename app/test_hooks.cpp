@@ -13,7 +13,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/event_wait.h"
-#include "app/tq2_updator_dlg.h"
+#include "app/main_dialog.h"
 #include "engine/port_preselection.h"
 #include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
@@ -76,7 +76,7 @@ void RunScreenshotTour(int instanceNumber, const std::string& folder) {
   const std::string unitPortName = engine::PreferredPortNames(instanceNumber).back();
   engine::unit::LoopbackUnit unit(*driver, unitPortName);
   {
-    CTq2UpdatorDlg dialog(instanceNumber, *driver);
+    MainDialog dialog(instanceNumber, *driver);
     dialog.show();
     Save(dialog, folder, "main-ready.png");
 

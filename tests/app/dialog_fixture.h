@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/dialog_templates.h"
-#include "app/tq2_updator_dlg.h"
+#include "app/main_dialog.h"
 #include "engine/engine_timings.h"
 #include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
@@ -50,7 +50,7 @@ enum class ControlState { kReady, kRunning, kCompleted, kOther };
 class DialogFixture : public ::testing::Test {
  protected:
   void Open(int instanceNumber, engine::EngineTimings timings = FastTimings()) {
-    dialog_ = std::make_unique<CTq2UpdatorDlg>(instanceNumber, *driver_, timings);
+    dialog_ = std::make_unique<MainDialog>(instanceNumber, *driver_, timings);
     dialog_->show();
     // Keys go where the focus is, and only an active window has focus.
     dialog_->activateWindow();
@@ -101,7 +101,7 @@ class DialogFixture : public ::testing::Test {
   // Devices that never answer, and virtual units; both outlive the dialog.
   std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
   std::vector<std::unique_ptr<engine::unit::LoopbackUnit>> units_;
-  std::unique_ptr<CTq2UpdatorDlg> dialog_;
+  std::unique_ptr<MainDialog> dialog_;
 };
 
 }  // namespace vessa::app::testing

@@ -210,7 +210,7 @@ TEST_F(DialogFixture, EnterInAPortListStartsAnUpdateAndTheDialogStaysOpen) {
 
 struct ClosingCase {
   const char* what;
-  std::function<void(CTq2UpdatorDlg&)> close;
+  std::function<void(MainDialog&)> close;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* os) {
@@ -241,12 +241,12 @@ TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
 INSTANTIATE_TEST_SUITE_P(
     MainDialog, ClosingDuringARun,
     ::testing::Values(ClosingCase{"Exit",
-                                  [](CTq2UpdatorDlg& d) {
+                                  [](MainDialog& d) {
                                     d.findChild<QPushButton*>(control_name::kCancel)->click();
                                   }},
                       ClosingCase{"Escape",
-                                  [](CTq2UpdatorDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-                      ClosingCase{"close box", [](CTq2UpdatorDlg& d) { d.close(); }}),
+                                  [](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+                      ClosingCase{"close box", [](MainDialog& d) { d.close(); }}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(DialogFixture, ClosingWhileAnErrorBoxHoldsTheWorkerClosesTheBoxToo) {

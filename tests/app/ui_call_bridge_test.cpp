@@ -1,4 +1,4 @@
-#include "app/ui_call_bridge.h"
+#include "app/logic/ui_call_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/qt_ui_thread.h"
 #include "qt_test_environment.h"
 
 namespace vessa::app {
@@ -15,7 +16,8 @@ namespace {
 using testing::WaitUntil;
 
 TEST(UiCallBridge, WorkerCallsRunOnTheUiThreadInOrderAndReturnOnceDone) {
-  UiCallBridge bridge;
+  QtUiThread qtUiThread;
+  UiCallBridge bridge(qtUiThread);
   constexpr int kCalls = 50;
   std::vector<int> seen;  // touched by the UI thread inside calls only
   std::vector<std::size_t> sizeAfterCall;
@@ -46,7 +48,8 @@ TEST(UiCallBridge, WorkerCallsRunOnTheUiThreadInOrderAndReturnOnceDone) {
 }
 
 TEST(UiCallBridge, ClosingReleasesAWaitingWorkerAndDropsItsCall) {
-  UiCallBridge bridge;
+  QtUiThread qtUiThread;
+  UiCallBridge bridge(qtUiThread);
   bool ran = false;
   // The UI thread does not serve events until it has begun closing, so the
   // worker's call is either still queued or never posted.
@@ -61,7 +64,8 @@ TEST(UiCallBridge, ClosingReleasesAWaitingWorkerAndDropsItsCall) {
 }
 
 TEST(UiCallBridge, ACallOnTheUiThreadRunsDirectly) {
-  UiCallBridge bridge;
+  QtUiThread qtUiThread;
+  UiCallBridge bridge(qtUiThread);
   bool ran = false;
   bridge.Run([&] { ran = true; });
   EXPECT_TRUE(ran);

@@ -6,18 +6,18 @@
 // further call runs and every waiting or later caller returns at once, so a
 // worker never waits for a UI thread that is itself waiting for the worker.
 
-#include <QObject>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
+
+#include "app/logic/ui_thread.h"
 
 namespace vessa::app {
 
 class UiCallBridge {
  public:
-  // Construct on the UI thread. Calls still queued when the bridge goes are
-  // dropped.
-  UiCallBridge();
+  // Construct on the UI thread. Calls still queued when the bridge goes
+  // never run.
+  explicit UiCallBridge(UiThread& uiThread);
   UiCallBridge(const UiCallBridge&) = delete;
   UiCallBridge& operator=(const UiCallBridge&) = delete;
   ~UiCallBridge();
@@ -27,30 +27,15 @@ class UiCallBridge {
 
   // UI thread. Pending and later calls return without running.
   void BeginClosing();
-  bool Closing();
-
-  struct PendingCall {
-    std::function<void()> call;
-    bool finished = false;
-  };
+  bool Closing() const;
 
  private:
-  // UI thread: runs one posted call unless closing, then releases its caller.
-  void RunPosted(PendingCall& pending);
+  // Shared with the calls in the UI thread's queue, which may be served
+  // after the bridge has gone.
+  struct State;
 
-  class Receiver : public QObject {
-   public:
-    explicit Receiver(UiCallBridge& bridge) : bridge_(bridge) {}
-    bool event(QEvent* event) override;
-
-   private:
-    UiCallBridge& bridge_;
-  };
-
-  Receiver receiver_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool closing_ = false;
+  UiThread& uiThread_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace vessa::app

@@ -1,17 +1,17 @@
-#include "app/tq2_updator_app.h"
+#include "app/updater_application.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "app/main_dialog.h"
 #include "app/test_hooks.h"
-#include "app/tq2_updator_dlg.h"
 #include "platform/instance_lock.h"
 
 namespace vessa::app {
 
-CTq2UpdatorApp::CTq2UpdatorApp(midi::MidiDriver& driver) : driver_(driver) {}
+UpdaterApplication::UpdaterApplication(midi::MidiDriver& driver) : driver_(driver) {}
 
-void CTq2UpdatorApp::InitInstance() {
+void UpdaterApplication::InitInstance() {
   instanceLock_ = platform::CreateSystemInstanceLock();
   const int instanceNumber = platform::AcquireInstanceNumber(*instanceLock_);
 
@@ -27,11 +27,11 @@ void CTq2UpdatorApp::InitInstance() {
     test_hooks::RunScreenshotTour(instanceNumber, *folder);
     return;
   }
-  CTq2UpdatorDlg dialog(instanceNumber, driver_);
+  MainDialog dialog(instanceNumber, driver_);
   dialog.exec();
 }
 
-void CTq2UpdatorApp::ShowRefusal() {
+void UpdaterApplication::ShowRefusal() {
   // Captioned with the program's file name, as the desktop shows it.
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                   QString::fromStdString(platform::RefusalText()), QMessageBox::Ok);

@@ -9,9 +9,9 @@
 
 namespace vessa::app {
 
-class CTq2UpdatorApp {
+class UpdaterApplication {
  public:
-  explicit CTq2UpdatorApp(midi::MidiDriver& driver);
+  explicit UpdaterApplication(midi::MidiDriver& driver);
 
   // Runs to the end of the program. A QApplication must exist.
   void InitInstance();

@@ -1,4 +1,4 @@
-#include "app/about_dlg.h"
+#include "app/about_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ constexpr int kIconPixels = 32;
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent, kDialogWindowFlags) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent, kDialogWindowFlags) {
   setFont(DialogFont());
   const DialogUnits units = DialogUnits::ForFont(font());
   setWindowTitle(kCaption);
@@ -38,7 +38,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent, kDialogWindowFlags) {
   OnInitDialog();
 }
 
-void CAboutDlg::OnInitDialog() {
+void AboutDialog::OnInitDialog() {
   // The box names the product, never the running instance.
   nameField_->setText(platform::kUpdaterName);
   nameField_->setCursorPosition(0);

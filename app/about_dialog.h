@@ -9,9 +9,9 @@ class QPushButton;
 
 namespace vessa::app {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
  private:
   void OnInitDialog();

@@ -1,0 +1,153 @@
+#pragma once
+// The main dialog's logic over a fake view, on a UI thread of the test's own,
+// against devices on a private loopback driver. The operator's commands are
+// posted to the UI thread as a window's events are; what the view shows is
+// read there.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/logic/main_dialog_logic.h"
+#include "engine/engine_timings.h"
+#include "engine/virtual_unit/loopback_unit.h"
+#include "fake_view.h"
+#include "midi/loopback/driver.h"
+#include "ui_loop.h"
+
+namespace vessa::app {
+
+inline void PrintTo(DialogState state, std::ostream* os) {
+  constexpr const char* kNames[] = {"Ready", "Running", "Completed"};
+  *os << kNames[static_cast<int>(state)];
+}
+
+}  // namespace vessa::app
+
+namespace vessa::app::testing {
+
+inline constexpr const char* kUnitPortName = "ORVANE Vessa Series";
+
+// Waits that matter end fast; pauses are short.
+inline engine::EngineTimings FastTimings() {
+  using std::chrono::milliseconds;
+  engine::EngineTimings timings;
+  timings.identityWait = milliseconds(20000);
+  timings.enterUpdateWait = milliseconds(20000);
+  timings.finishWait = milliseconds(20000);
+  timings.bootReadWait = milliseconds(20000);
+  timings.eraseWait = milliseconds(20000);
+  timings.retryPause = milliseconds(5);
+  timings.enterUpdatePause = milliseconds(5);
+  return timings;
+}
+
+// Only the identity wait is short: for runs whose point is a silent unit.
+inline engine::EngineTimings ShortIdentityWait() {
+  engine::EngineTimings timings = FastTimings();
+  timings.identityWait = std::chrono::milliseconds(50);
+  return timings;
+}
+
+// A run that stays waiting for the unit's identity until the window closes.
+inline engine::EngineTimings WaitingTimings() {
+  engine::EngineTimings timings = FastTimings();
+  timings.identityWait = std::chrono::milliseconds(600000);
+  return timings;
+}
+
+// Which controls the view shows enabled.
+struct ShownControls {
+  bool midiIn;
+  bool midiOut;
+  bool execute;
+  bool rescan;
+  bool operator==(const ShownControls&) const = default;
+};
+
+inline void PrintTo(const ShownControls& c, std::ostream* os) {
+  *os << "lists " << c.midiIn << c.midiOut << " execute " << c.execute << " rescan " << c.rescan;
+}
+
+inline ShownControls ControlsOf(DialogState state) {
+  switch (state) {
+    case DialogState::kReady:
+      return {true, true, true, true};
+    case DialogState::kRunning:
+      return {false, false, false, false};
+    case DialogState::kCompleted:
+      break;
+  }
+  return {true, true, false, true};
+}
+
+class LogicFixture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    loop_.Call([this] { logic_.reset(); });
+    EXPECT_TRUE(view_.AllCallsOnUiThread());
+  }
+
+  void Open(int instanceNumber, engine::EngineTimings timings = FastTimings()) {
+    loop_.Call([&] {
+      logic_ = std::make_unique<MainDialogLogic>(view_, instanceNumber, *driver_, timings);
+      logic_->OnInitDialog();
+    });
+  }
+
+  // The operator's command, posted to the UI thread; an error box it opens
+  // holds it there until dismissed.
+  void Press(std::function<void(MainDialogLogic&)> command) {
+    loop_.Post([this, command = std::move(command)] { command(*logic_); });
+  }
+
+  // Runs `work` on the UI thread with the logic and the view.
+  template <typename Work>
+  auto OnUi(Work work) {
+    return loop_.Call([&] { return work(*logic_, view_); });
+  }
+
+  bool WaitOnUiFor(const std::function<bool(MainDialogLogic&, FakeView&)>& holds,
+                   std::chrono::milliseconds patience = kPatience) {
+    return WaitOnUi(
+        loop_, [&] { return holds(*logic_, view_); }, patience);
+  }
+  bool WaitForErrorBox() {
+    return WaitOnUiFor([](MainDialogLogic&, FakeView& view) { return view.boxOpen; });
+  }
+  bool WaitForTheWorkerToEnd() {
+    return WaitOnUiFor(
+        [](MainDialogLogic& logic, FakeView&) { return !logic.Context().WorkerRunning(); });
+  }
+  void DismissErrorBox() {
+    OnUi([](MainDialogLogic&, FakeView& view) { view.DismissErrorBox(); });
+  }
+
+  // The logic's state, after checking that the view shows its controls.
+  DialogState State() {
+    return OnUi([](MainDialogLogic& logic, FakeView& view) {
+      const DialogState state = logic.State();
+      const ShownControls shown{
+          view.enabled[DialogControl::kMidiInList], view.enabled[DialogControl::kMidiOutList],
+          view.enabled[DialogControl::kExecute], view.enabled[DialogControl::kRescanDevice]};
+      EXPECT_EQ(shown, ControlsOf(state)) << "state " << static_cast<int>(state);
+      return state;
+    });
+  }
+
+  std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
+  // Devices that never answer, and virtual units; both outlive the logic.
+  std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
+  std::vector<std::unique_ptr<engine::unit::LoopbackUnit>> units_;
+  UiLoop loop_;
+  FakeView view_{loop_};
+  // Made, used and destroyed on the UI thread.
+  std::unique_ptr<MainDialogLogic> logic_;
+};
+
+}  // namespace vessa::app::testing
