@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "app/test_hooks.h"
 #include "app/tq2_updator_dlg.h"
 #include "platform/instance_lock.h"
 
@@ -15,16 +14,8 @@ void CTq2UpdatorApp::InitInstance() {
   instanceLock_ = platform::CreateSystemInstanceLock();
   const int instanceNumber = platform::AcquireInstanceNumber(*instanceLock_);
 
-  if (test_hooks::InstanceReportRequested()) {
-    test_hooks::ReportInstanceAndWait(instanceNumber, platform::RefusalText());
-    return;
-  }
   if (instanceNumber == 0) {
     ShowRefusal();
-    return;
-  }
-  if (const auto folder = test_hooks::ScreenshotFolder()) {
-    test_hooks::RunScreenshotTour(instanceNumber, *folder);
     return;
   }
   CTq2UpdatorDlg dialog(instanceNumber, driver_);

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_unit/virtual_unit.h"
+#include "engine/plan_placements.h"
 #include "midi/jack/virtual_ports.h"
+#include "unit/virtual_unit.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ constexpr int kExitNoServer = 4;
 constexpr int kExitDumpFailed = 5;  // served, but the flash dump was not written
 
 struct SimOptions {
-  std::string name = engine::unit::kDefaultUnitName;
+  std::string name = unit::kDefaultUnitName;
   bool verify = false;
-  engine::unit::UnitOptions unit;
+  unit::UnitOptions unit;
 };
 
 std::string Usage() {
@@ -34,7 +35,7 @@ std::string Usage() {
              "usage: vessa-unit-sim [--name NAME] [--verify] [unit options]\n"
              "  --name NAME          the JACK client name the updater sees (default\n"
              "                       \"") +
-         engine::unit::kDefaultUnitName +
+         unit::kDefaultUnitName +
          "\")\n"
          "  --verify             at the end, report whether the flash holds every image\n"
          "                       at its plan address (exit status 3 when not)\n"
@@ -49,7 +50,7 @@ bool Parse(const std::vector<std::string>& args, SimOptions& options, std::strin
     } else if (args[i] == "--name" && i + 1 < args.size()) {
       options.name = args[i + 1];
       i += 2;
-    } else if (!engine::unit::ParseUnitOption(args, i, options.unit, error)) {
+    } else if (!unit::ParseUnitOption(args, i, options.unit, error)) {
       if (error.empty()) error = "unknown option '" + args[i] + "'";
       return false;
     }
@@ -61,7 +62,7 @@ void ReportUnwritable(const char* option, const std::string& path) {
   std::fprintf(stderr, "vessa-unit-sim: cannot write %s (%s)\n", path.c_str(), option);
 }
 
-int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
+int Verify(const SimOptions& options, const unit::VirtualUnit& unit) {
   if (!options.verify) return kExitServed;
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
@@ -72,7 +73,7 @@ int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
   return kExitServed;
 }
 
-int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit, std::ofstream& dump) {
+int Finish(const SimOptions& options, const unit::VirtualUnit& unit, std::ofstream& dump) {
   int status = Verify(options, unit);
   if (dump.is_open() && !unit.DumpFlash(dump)) {
     ReportUnwritable("--dump-flash", options.unit.dumpFlashFile);
@@ -88,9 +89,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!Parse({argv + 1, argv + argc}, options, error)) {
     std::fprintf(stderr, "vessa-unit-sim: %s\n%s%s", error.c_str(), Usage().c_str(),
-                 engine::unit::UnitOptionsUsage());
+                 unit::UnitOptionsUsage());
     return kExitUsage;
   }
+  // --preload and --verify speak of the images where the updater's plan puts them.
+  options.unit.planImages = engine::PlannedImagePlacements();
   // The dump file is opened now, so a bad path is refused before serving.
   std::ofstream dump;
   if (!options.unit.dumpFlashFile.empty()) {
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
 
   // The unit answers through whichever pair delivered the message.
   std::atomic<midi::jack::VirtualPortPair*> replyPorts{nullptr};
-  engine::unit::VirtualUnit unit(options.unit, [&replyPorts](std::span<const std::uint8_t> m) {
+  unit::VirtualUnit unit(options.unit, [&replyPorts](std::span<const std::uint8_t> m) {
     if (auto* ports = replyPorts.load()) ports->Send(m, kSendLimit);
   });
   if (!unit.TraceOpen()) {

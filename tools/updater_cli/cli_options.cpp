@@ -29,7 +29,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       options.unit.traceFile = args[i + 1];
       unitOptionSeen = true;
       i += 2;
-    } else if (engine::unit::ParseUnitOption(args, i, options.unit, error)) {
+    } else if (unit::ParseUnitOption(args, i, options.unit, error)) {
       unitOptionSeen = true;
     } else {
       if (error.empty()) error = "unknown option '" + arg + "'";

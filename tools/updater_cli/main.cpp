@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/plan_placements.h"
 #include "engine/port_preselection.h"
-#include "engine/trace_file.h"
 #include "engine/update_context.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/common/port_lists.h"
 #include "midi/loopback/driver.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
+#include "protocol/trace_file.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/port_choice.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::cli {
 namespace {
@@ -95,19 +96,24 @@ void ReportUnwritable(const char* option, const std::string& path) {
 // The built-in virtual unit on a loopback device of its own.
 class SimulatedUnit {
  public:
-  explicit SimulatedUnit(engine::unit::UnitOptions options)
+  explicit SimulatedUnit(unit::UnitOptions options)
       : driver_(midi::loopback::CreateLoopbackDriver()),
-        unit_(*driver_, engine::unit::kDefaultUnitName, std::move(options)) {}
+        unit_(*driver_, unit::kDefaultUnitName, WithPlanImages(std::move(options))) {}
 
   midi::MidiDriver& Driver() { return *driver_; }
-  engine::unit::VirtualUnit& Unit() { return unit_.Unit(); }
+  unit::VirtualUnit& Unit() { return unit_.Unit(); }
 
  private:
+  static unit::UnitOptions WithPlanImages(unit::UnitOptions options) {
+    options.planImages = engine::PlannedImagePlacements();
+    return options;
+  }
+
   std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
-  engine::unit::LoopbackUnit unit_;
+  unit::LoopbackUnit unit_;
 };
 
-int Verify(const engine::unit::VirtualUnit& unit) {
+int Verify(const unit::VirtualUnit& unit) {
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
     std::printf("Simulated unit: image %d is not in place in its flash.\n", *misplaced);
@@ -136,9 +142,9 @@ int Run(const CliOptions& options) {
 
   // Every file the run will write is opened now, so a bad path is refused
   // before the unit is touched.
-  std::unique_ptr<engine::TraceFile> trace;
+  std::unique_ptr<protocol::TraceFile> trace;
   if (!options.traceFile.empty()) {
-    trace = std::make_unique<engine::TraceFile>(options.traceFile);
+    trace = std::make_unique<protocol::TraceFile>(options.traceFile);
     if (!trace->IsOpen()) {
       ReportUnwritable("--trace", options.traceFile);
       return kExitUsage;
@@ -195,8 +201,7 @@ int main(int argc, char** argv) {
   const auto options = ParseCliOptions(args, error);
   if (!options || options->help) {
     if (!options) std::fprintf(stderr, "vessa-updater-cli: %s\n", error.c_str());
-    std::fprintf(options ? stdout : stderr, "%s%s", CliUsage(),
-                 vessa::engine::unit::UnitOptionsUsage());
+    std::fprintf(options ? stdout : stderr, "%s%s", CliUsage(), vessa::unit::UnitOptionsUsage());
     return options ? kExitCompleted : kExitUsage;
   }
   return Run(*options);
