@@ -4,7 +4,6 @@
 #include <QMessageBox>
 
 #include "app/main_dialog.h"
-#include "app/test_hooks.h"
 #include "platform/instance_lock.h"
 
 namespace vessa::app {
@@ -15,16 +14,8 @@ void UpdaterApplication::InitInstance() {
   instanceLock_ = platform::CreateSystemInstanceLock();
   const int instanceNumber = platform::AcquireInstanceNumber(*instanceLock_);
 
-  if (test_hooks::InstanceReportRequested()) {
-    test_hooks::ReportInstanceAndWait(instanceNumber, platform::RefusalText());
-    return;
-  }
   if (instanceNumber == 0) {
     ShowRefusal();
-    return;
-  }
-  if (const auto folder = test_hooks::ScreenshotFolder()) {
-    test_hooks::RunScreenshotTour(instanceNumber, *folder);
     return;
   }
   MainDialog dialog(instanceNumber, driver_);

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "engine/update_context.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
+#include "unit/loopback_unit.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void BM_FullPlanOverLoopback(benchmark::State& state) {
   std::uint64_t chunks = 0;
   for (auto _ : state) {
     auto driver = midi::loopback::CreateLoopbackDriver();
-    engine::unit::LoopbackUnit unit(*driver, engine::unit::kDefaultUnitName);
+    unit::LoopbackUnit unit(*driver, unit::kDefaultUnitName);
     SilentUi ui;
     engine::EngineTimings timings;
     timings.enterUpdatePause = std::chrono::milliseconds(0);  // not the transfer's cost
@@ -58,7 +58,7 @@ void BM_FullPlanOverLoopback(benchmark::State& state) {
       context.OnDestroy();
     }
     if (ui.failed) state.SkipWithError("the update run failed");
-    chunks += unit.Unit().Count(engine::unit::CommandKind::kWrite);
+    chunks += unit.Unit().Count(unit::CommandKind::kWrite);
   }
   state.counters["chunks"] = static_cast<double>(chunks) / static_cast<double>(state.iterations());
   state.counters["wall_us_per_chunk"] = wallSeconds * 1e6 / static_cast<double>(chunks);

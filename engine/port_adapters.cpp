@@ -1,6 +1,20 @@
 #include "engine/port_adapters.h"
 
+#include "protocol/trace_file.h"
+
 namespace vessa::engine {
+
+char TraceMark(TraceDirection direction) {
+  switch (direction) {
+    case TraceDirection::kSent:
+      return protocol::kTraceSent;
+    case TraceDirection::kReceived:
+      return protocol::kTraceReceived;
+    case TraceDirection::kSendFailed:
+      return protocol::kTraceRefused;
+  }
+  return '?';
+}
 
 bool OutPortOutput::SendMessage(const std::uint8_t* data, std::uint32_t length) {
   midi::MidiHeader header;

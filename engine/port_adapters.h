@@ -19,6 +19,9 @@ enum class TraceDirection { kSent, kReceived, kSendFailed };
 // Called on the worker's or the timer's thread; must be safe for both.
 using MessageTrace = std::function<void(TraceDirection, std::span<const std::uint8_t>)>;
 
+// The line mark of a traced message in a protocol::TraceFile.
+char TraceMark(TraceDirection direction);
+
 // Sends each message as one long message through the output port and returns
 // once the port reports it done.
 class OutPortOutput : public protocol::MessageOutput {

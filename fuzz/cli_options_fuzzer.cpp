@@ -21,8 +21,8 @@ bool CallsUnknown(const std::string& error, const std::string& option) {
   return error == "unknown option '" + option + "'";
 }
 
-bool IsDefault(const vessa::engine::unit::UnitOptions& unit) {
-  const vessa::engine::unit::UnitOptions defaults;
+bool IsDefault(const vessa::unit::UnitOptions& unit) {
+  const vessa::unit::UnitOptions defaults;
   return unit.identity == defaults.identity && unit.preload == defaults.preload &&
          unit.faults.empty() && unit.traceFile.empty() && unit.dumpFlashFile.empty();
 }

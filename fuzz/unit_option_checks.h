@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "engine/virtual_unit/unit_options.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/sysex_shape.h"
+#include "unit/unit_options.h"
 
 namespace vessa::fuzz {
 
-inline void CheckFaultRule(const engine::unit::FaultRule& rule) {
-  using engine::unit::CommandKind;
-  using engine::unit::FaultAction;
+inline void CheckFaultRule(const unit::FaultRule& rule) {
+  using unit::CommandKind;
+  using unit::FaultAction;
   VESSA_FUZZ_REQUIRE(rule.first >= 1 && rule.first <= rule.last);
   VESSA_FUZZ_REQUIRE(rule.kind >= CommandKind::kIdentity && rule.kind <= CommandKind::kFinish);
   VESSA_FUZZ_REQUIRE(rule.action >= FaultAction::kDrop && rule.action <= FaultAction::kDelay);
@@ -25,7 +25,7 @@ inline void CheckFaultRule(const engine::unit::FaultRule& rule) {
   VESSA_FUZZ_REQUIRE(rule.action != FaultAction::kNoData || rule.kind == CommandKind::kRead);
 }
 
-inline void CheckUnitOptions(const engine::unit::UnitOptions& options) {
+inline void CheckUnitOptions(const unit::UnitOptions& options) {
   // The unit sends its identity bytes as SysEx data bytes.
   VESSA_FUZZ_REQUIRE(std::all_of(options.identity.begin(), options.identity.end(), IsDataByte));
   for (const auto& rule : options.faults) CheckFaultRule(rule);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/virtual_unit/unit_options.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/unit_option_checks.h"
+#include "unit/unit_options.h"
 
 namespace {
 

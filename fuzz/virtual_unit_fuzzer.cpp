@@ -11,30 +11,30 @@
 #include <span>
 #include <vector>
 
-#include "engine/virtual_unit/virtual_unit.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/sysex_shape.h"
 #include "protocol/crc32.h"
 #include "protocol/encodings.h"
 #include "protocol/messages.h"
+#include "unit/virtual_unit.h"
 
 namespace vessa::fuzz {
 namespace {
 
 using namespace protocol;
-using engine::unit::CommandKind;
-using engine::unit::FaultAction;
-using engine::unit::FaultRule;
-using engine::unit::kErasedByte;
-using engine::unit::kFlashSize;
-using engine::unit::kUnitDone;
-using engine::unit::UnitOptions;
-using engine::unit::VirtualUnit;
+using unit::CommandKind;
+using unit::FaultAction;
+using unit::FaultRule;
+using unit::kErasedByte;
+using unit::kFlashSize;
+using unit::kUnitDone;
+using unit::UnitOptions;
+using unit::VirtualUnit;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kEveryTime = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint8_t kInjectedError = 0x7F;
-constexpr std::uint8_t kModel = engine::unit::kDefaultUnitIdentity[0];
+constexpr std::uint8_t kModel = unit::kDefaultUnitIdentity[0];
 // Of a longer erased region only the start is looked at, so that erasing the
 // whole flash stays cheap.
 constexpr std::uint32_t kCheckedEraseSpan = 0x10000;
@@ -119,7 +119,7 @@ std::optional<std::uint8_t> AckResult(const Bytes& answer) {
 
 Bytes IdentityReply() {
   Bytes reply(kIdentityReplySize);
-  BuildUnitIdentityReply(reply.data(), engine::unit::kDefaultUnitIdentity);
+  BuildUnitIdentityReply(reply.data(), unit::kDefaultUnitIdentity);
   return reply;
 }
 

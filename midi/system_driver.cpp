@@ -3,9 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "midi/alsa/driver.h"
 #include "midi/composite_driver.h"
+// The build decides which backends there are (VESSA_WITH_ALSA, VESSA_WITH_JACK).
+#if VESSA_WITH_ALSA
+#include "midi/alsa/driver.h"
+#endif
+#if VESSA_WITH_JACK
 #include "midi/jack/driver.h"
+#endif
 
 namespace vessa::midi {
 
@@ -17,8 +22,12 @@ struct SystemDrivers {
     loopback = ownLoopback.get();
     std::vector<std::unique_ptr<MidiDriver>> backends;
     backends.push_back(std::move(ownLoopback));
+#if VESSA_WITH_ALSA
     backends.push_back(alsa::CreateAlsaDriver());
+#endif
+#if VESSA_WITH_JACK
     backends.push_back(jack::CreateJackDriver());
+#endif
     all = CreateCompositeDriver(std::move(backends));
   }
 

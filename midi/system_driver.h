@@ -1,8 +1,8 @@
 #pragma once
 // Every backend available on this machine, listed together in a fixed order:
-// loopback devices first, then ALSA raw MIDI, then JACK. A backend that is not
-// available (no ALSA kernel, no JACK server) contributes nothing and says
-// nothing.
+// loopback devices first, then ALSA raw MIDI, then JACK, each only when the
+// build has it. A backend that is not available (no ALSA kernel, no JACK
+// server) contributes nothing and says nothing.
 
 #include "midi/driver.h"
 #include "midi/loopback/driver.h"

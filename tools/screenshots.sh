@@ -6,11 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 
-cmake --build "$build" --target vessa-updater
-runtime="$(mktemp -d)"
-trap 'rm -rf "$runtime"' EXIT
-
-# A private runtime folder: the tour takes instance 1 whatever else runs.
-XDG_RUNTIME_DIR="$runtime" VESSA_UPDATER_TEST_SCREENSHOTS="$PWD/docs" \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/app/vessa-updater"
+cmake --build "$build" --target vessa-updater-tour
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/app/vessa-updater-tour" "$PWD/docs"
 ls -l docs/*.png

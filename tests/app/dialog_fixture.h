@@ -17,8 +17,9 @@
 #include "app/dialog_templates.h"
 #include "app/main_dialog.h"
 #include "engine/engine_timings.h"
-#include "engine/virtual_unit/loopback_unit.h"
+#include "engine/plan_placements.h"
 #include "midi/loopback/driver.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::app::testing {
 
@@ -100,7 +101,7 @@ class DialogFixture : public ::testing::Test {
   std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
   // Devices that never answer, and virtual units; both outlive the dialog.
   std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
-  std::vector<std::unique_ptr<engine::unit::LoopbackUnit>> units_;
+  std::vector<std::unique_ptr<unit::LoopbackUnit>> units_;
   std::unique_ptr<MainDialog> dialog_;
 };
 

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(MainDialog, EnterOnAFocusedControl,
 
 // After a completed run Execute waits for Rescan Device, and so does Enter.
 TEST_F(DialogFixture, EnterAfterACompletedRunDoesNothing) {
-  units_.push_back(std::make_unique<engine::unit::LoopbackUnit>(*driver_, kUnitPortName));
+  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName));
   Open(1);
   PressEnterWhereTheFocusIs();
   ASSERT_TRUE(WaitUntil([&] { return !dialog_->Context().WorkerRunning(); }));

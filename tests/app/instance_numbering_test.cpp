@@ -1,6 +1,7 @@
-// Real copies of vessa-updater taking instance numbers side by side. Each
-// copy reports its number through the instance test hook and holds it until
-// its stdin closes; each test has a runtime folder of its own.
+// Real processes taking instance numbers side by side, each numbering itself
+// as vessa-updater does (vessa-instance-holder). Each copy reports its number
+// and holds it until its stdin closes; each test has a runtime folder of its
+// own.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ constexpr int kReadPatienceMs = 120000;
 constexpr const char* kRefusal =
     "refused: It is forbidden to launch more than 20 instance of this application.";
 
-class UpdaterProcess {
+class NumberedCopy {
  public:
-  explicit UpdaterProcess(const std::vector<std::string>& environment) {
+  explicit NumberedCopy(const std::vector<std::string>& environment) {
     int toChild[2];
     int fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
@@ -39,8 +40,8 @@ class UpdaterProcess {
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(VESSA_UPDATER_PATH), nullptr};
-    if (posix_spawn(&pid_, VESSA_UPDATER_PATH, &actions, nullptr, argv, envp.data()) != 0)
+    char* argv[] = {const_cast<char*>(VESSA_INSTANCE_HOLDER_PATH), nullptr};
+    if (posix_spawn(&pid_, VESSA_INSTANCE_HOLDER_PATH, &actions, nullptr, argv, envp.data()) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
@@ -49,7 +50,7 @@ class UpdaterProcess {
     stdout_ = fromChild[0];
   }
 
-  ~UpdaterProcess() {
+  ~NumberedCopy() {
     if (stdin_ >= 0) close(stdin_);  // the copy ends on end of file
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     if (stdout_ >= 0) close(stdout_);
@@ -90,22 +91,20 @@ class InstanceNumbering : public ::testing::Test {
       if (std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment_.push_back(*entry);
     }
     environment_.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
-    environment_.push_back("QT_QPA_PLATFORM=offscreen");
-    environment_.push_back("VESSA_UPDATER_TEST_REPORT_INSTANCE=1");
   }
   void TearDown() override {
     copies_.clear();
     std::filesystem::remove_all(runtime_);
   }
 
-  UpdaterProcess& Start() {
-    copies_.push_back(std::make_unique<UpdaterProcess>(environment_));
+  NumberedCopy& Start() {
+    copies_.push_back(std::make_unique<NumberedCopy>(environment_));
     return *copies_.back();
   }
 
   std::filesystem::path runtime_;
   std::vector<std::string> environment_;
-  std::vector<std::unique_ptr<UpdaterProcess>> copies_;
+  std::vector<std::unique_ptr<NumberedCopy>> copies_;
 };
 
 TEST_F(InstanceNumbering, TwentyOneCopiesAtOnceTakeOneToTwentyAndOneIsRefused) {
@@ -121,7 +120,7 @@ TEST_F(InstanceNumbering, TwentyOneCopiesAtOnceTakeOneToTwentyAndOneIsRefused) {
 
 TEST_F(InstanceNumbering, AKilledCopysNumberGoesToTheNextCopy) {
   ASSERT_EQ(Start().ReadLine(), "instance 1");
-  UpdaterProcess& second = Start();
+  NumberedCopy& second = Start();
   ASSERT_EQ(second.ReadLine(), "instance 2");
   ASSERT_EQ(Start().ReadLine(), "instance 3");
 

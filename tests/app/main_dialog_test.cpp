@@ -111,7 +111,9 @@ TEST_F(DialogFixture, TabOrderFollowsTheTemplate) {
 // ---- Update runs --------------------------------------------------------
 
 TEST_F(DialogFixture, ExecuteRunsTheUpdateToCompletion) {
-  units_.push_back(std::make_unique<engine::unit::LoopbackUnit>(*driver_, kUnitPortName));
+  unit::UnitOptions options;
+  options.planImages = engine::PlannedImagePlacements();
+  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName, options));
   Open(1);
   Execute().click();
   EXPECT_EQ(State(), ControlState::kRunning);
@@ -147,10 +149,9 @@ class FailedRun : public DialogFixture, public ::testing::WithParamInterface<Fai
 TEST_P(FailedRun, ShowsOneErrorBoxThenTheControlsAreBack) {
   const FailureCase& c = GetParam();
   if (c.unitAnswers) {
-    engine::unit::UnitOptions options;
+    unit::UnitOptions options;
     options.identity = c.identity;
-    units_.push_back(
-        std::make_unique<engine::unit::LoopbackUnit>(*driver_, kUnitPortName, options));
+    units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName, options));
   } else {
     silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
   }

@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/plan_placements.h"
 #include "engine/update_context.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::engine::testing {
 
@@ -95,12 +96,19 @@ inline EngineTimings ShortWait(std::chrono::milliseconds EngineTimings::*wait,
   return t;
 }
 
+// A unit that knows where the plan puts each image: for --preload and for
+// FirstImageNotInPlace.
+inline unit::UnitOptions WithPlanImages(unit::UnitOptions options) {
+  options.planImages = PlannedImagePlacements();
+  return options;
+}
+
 // The loopback driver with one device served by a virtual unit.
 class UnitRig {
  public:
   explicit UnitRig(unit::UnitOptions options = {})
       : driver_(midi::loopback::CreateLoopbackDriver()),
-        unit_(*driver_, unit::kDefaultUnitName, std::move(options)) {}
+        unit_(*driver_, unit::kDefaultUnitName, WithPlanImages(std::move(options))) {}
 
   midi::MidiDriver& Driver() { return *driver_; }
   unit::VirtualUnit& Unit() { return unit_.Unit(); }
@@ -167,8 +175,8 @@ class TwoUnitRig {
  public:
   TwoUnitRig(unit::UnitOptions first, unit::UnitOptions second)
       : driver_(midi::loopback::CreateLoopbackDriver()),
-        first_(*driver_, "first unit", std::move(first)),
-        second_(*driver_, "second unit", std::move(second)) {}
+        first_(*driver_, "first unit", WithPlanImages(std::move(first))),
+        second_(*driver_, "second unit", WithPlanImages(std::move(second))) {}
 
   midi::MidiDriver& Driver() { return *driver_; }
   unit::VirtualUnit& First() { return first_.Unit(); }

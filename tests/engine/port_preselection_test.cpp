@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/unit_options.h"
+
 namespace vessa::engine {
 namespace {
 
@@ -40,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         PreselectCase{"JapaneseName", {"x", kJapanese + " (12)"}, 12, 1},
         PreselectCase{"NoPorts", {}, 1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The virtual unit keeps its name apart from the engine; the first copy of
+// the dialog must still find it among other ports.
+TEST(VirtualUnitName, IsPreselectedByTheFirstCopy) {
+  EXPECT_EQ(PreselectPort({"Midi Through Port-0", unit::kDefaultUnitName}, 1), 1);
+}
 
 }  // namespace
 }  // namespace vessa::engine

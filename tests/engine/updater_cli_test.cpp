@@ -99,7 +99,7 @@ TEST(CliOptionParsing, TakesValuesAttachedWithAnEqualsSign) {
   EXPECT_EQ(options->unit.traceFile, "u.txt");
   ASSERT_EQ(options->unit.faults.size(), 1u);
   EXPECT_EQ(options->unit.faults[0].code, 7);
-  EXPECT_EQ(options->unit.serviceTime.at(engine::unit::CommandKind::kErase), 40ms);
+  EXPECT_EQ(options->unit.serviceTime.at(unit::CommandKind::kErase), 40ms);
   EXPECT_EQ(options->unit.identity, (protocol::Identity{0x6E, 0x00, 0x01, 0x00}));
 }
 
@@ -154,7 +154,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 // One whole run shown on a console; the output once the worker has ended.
-std::string RunOnConsole(bool terminal, engine::unit::UnitOptions options) {
+std::string RunOnConsole(bool terminal, unit::UnitOptions options) {
   ConsoleOutput output;
   UnitRig rig(std::move(options));
   {
@@ -192,10 +192,10 @@ TEST(ConsoleBar, CountsOnlyWritesInBytesAndDrawsEachChunkOnce) {
 
 TEST(ConsoleBar, CountsTheSecondsOfALongWait) {
   ConsoleOutput output;
-  engine::unit::UnitOptions options;
+  unit::UnitOptions options;
   // Far longer than the counter's first second, so a busy machine still
   // finds the erase unanswered when the counter is due.
-  options.serviceTime[engine::unit::CommandKind::kErase] = 3s;
+  options.serviceTime[unit::CommandKind::kErase] = 3s;
   UnitRig rig(options);
   ConsoleUi ui(output.File(), true);
   ui.SelectPorts(0, 0);

@@ -5,15 +5,16 @@
 #include <random>
 #include <utility>
 
+#include "engine/plan_placements.h"
 #include "engine/retry_rules.h"
 #include "engine/update_plan.h"
 #include "resources/string_table.h"
 
 namespace vessa::soak {
 
-using engine::unit::CommandKind;
-using engine::unit::FaultAction;
-using engine::unit::FaultRule;
+using unit::CommandKind;
+using unit::FaultAction;
+using unit::FaultRule;
 using namespace std::chrono_literals;
 
 namespace {
@@ -340,6 +341,7 @@ DrawnRun DrawRun(std::uint64_t seed, const engine::EngineTimings& timings) {
   for (std::uint32_t i = 0; i < count; ++i) drawer.DrawOne(drawn);
   run.faults = Settle(std::move(drawn));
 
+  run.options.planImages = engine::PlannedImagePlacements();
   run.options.preload = run.preload;
   // A unit that takes its time, as a real one does, well inside every wait.
   for (const auto kind : {CommandKind::kIdentity, CommandKind::kEnter, CommandKind::kRead,

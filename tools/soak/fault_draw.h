@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine_timings.h"
-#include "engine/virtual_unit/unit_options.h"
+#include "unit/unit_options.h"
 
 namespace vessa::soak {
 
@@ -30,7 +30,7 @@ enum class Fault {
 };
 
 struct DrawnFault {
-  engine::unit::CommandKind kind;
+  unit::CommandKind kind;
   std::uint32_t occurrence;  // from 1, as the unit counts this kind
   Fault fault;
 };
@@ -41,8 +41,8 @@ struct DrawnRun {
   std::uint64_t seed = 0;
   bool preload = false;  // the unit already holds the images: boot area skipped
   std::vector<DrawnFault> faults;
-  engine::unit::UnitOptions options;  // the unit that carries them out
-  int expectedError = kCompletes;     // a string id, or kCompletes
+  unit::UnitOptions options;       // the unit that carries them out
+  int expectedError = kCompletes;  // a string id, or kCompletes
   // Rules as the unit options spell them, to replay a run by hand.
   std::vector<std::string> rules;
 };

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/update_context.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
 #include "resources/string_table.h"
 #include "tools/soak/fault_draw.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::soak {
 namespace {
@@ -91,7 +91,7 @@ struct Outcome {
 
 Outcome RunOne(const DrawnRun& run, const engine::EngineTimings& timings) {
   auto driver = midi::loopback::CreateLoopbackDriver();
-  engine::unit::LoopbackUnit unit(*driver, "soak unit", run.options);
+  unit::LoopbackUnit unit(*driver, "soak unit", run.options);
   EndUi ui;
   engine::UpdateContext context(ui, *driver, timings);
   context.StartReplyTimer();

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_unit/virtual_unit.h"
+#include "engine/plan_placements.h"
 #include "midi/jack/virtual_ports.h"
+#include "unit/virtual_unit.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ constexpr std::array<ExitStatusMeaning, 6> kExitStatusTable = {{
 struct SimOptions {
   bool help = false;
   bool version = false;
-  std::string name = engine::unit::kDefaultUnitName;
+  std::string name = unit::kDefaultUnitName;
   bool verify = false;
-  engine::unit::UnitOptions unit;
+  unit::UnitOptions unit;
 };
 
 std::string Usage() {
@@ -59,14 +60,14 @@ std::string Usage() {
                           "                      [--help] [--version]\n"
                           "  --name NAME          the JACK client name the updater sees (default\n"
                           "                       \"") +
-                      engine::unit::kDefaultUnitName +
+                      unit::kDefaultUnitName +
                       "\")\n"
                       "  --verify             at the end, report whether the flash holds every "
                       "image\n"
                       "                       at its plan address\n"
                       "  --version            print the program's version and end\n"
                       "  --trace FILE         record the unit's traffic\n";
-  usage += engine::unit::UnitOptionsUsage();
+  usage += unit::UnitOptionsUsage();
   usage += "Every option's value may also be attached: --name=NAME.\nexit status:\n";
   for (const auto& [status, meaning] : kExitStatusTable) {
     usage += "  " + std::to_string(status) + "  " + meaning + '\n';
@@ -76,7 +77,7 @@ std::string Usage() {
 
 bool Parse(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size();) {
-    const engine::unit::OptionWord word = engine::unit::SplitOptionWord(args[i]);
+    const unit::OptionWord word = unit::SplitOptionWord(args[i]);
     bool* flag = nullptr;
     if (word.name == "--help" || word.name == "-h") flag = &options.help;
     if (word.name == "--version") flag = &options.version;
@@ -89,10 +90,10 @@ bool Parse(const std::vector<std::string>& args, SimOptions& options, std::strin
       *flag = true;
       ++i;
     } else if (word.name == "--name") {
-      const auto name = engine::unit::TakeOptionValue(args, i, error);
+      const auto name = unit::TakeOptionValue(args, i, error);
       if (!name) return false;
       options.name = *name;
-    } else if (!engine::unit::ParseUnitOption(args, i, options.unit, error)) {
+    } else if (!unit::ParseUnitOption(args, i, options.unit, error)) {
       if (error.empty()) error = "unknown option '" + word.name + "'";
       return false;
     }
@@ -113,7 +114,7 @@ int WriteOpenError(const std::string& path) {
   return probe.is_open() ? 0 : errno;
 }
 
-int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
+int Verify(const SimOptions& options, const unit::VirtualUnit& unit) {
   if (!options.verify) return kExitServed;
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
@@ -124,7 +125,7 @@ int Verify(const SimOptions& options, const engine::unit::VirtualUnit& unit) {
   return kExitServed;
 }
 
-int Finish(const SimOptions& options, const engine::unit::VirtualUnit& unit, std::ofstream& dump) {
+int Finish(const SimOptions& options, const unit::VirtualUnit& unit, std::ofstream& dump) {
   int status = Verify(options, unit);
   if (dump.is_open() && !unit.DumpFlash(dump)) {
     ReportUnwritable("--dump-flash", options.unit.dumpFlashFile, 0);
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgramName, VESSA_VERSION);
     return kExitServed;
   }
+  // --preload and --verify speak of the images where the updater's plan puts them.
+  options.unit.planImages = engine::PlannedImagePlacements();
   // The files are opened now, so a bad path is refused before serving.
   std::ofstream dump;
   if (!options.unit.dumpFlashFile.empty()) {
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
 
   // The unit answers through whichever pair delivered the message.
   std::atomic<midi::jack::VirtualPortPair*> replyPorts{nullptr};
-  engine::unit::VirtualUnit unit(options.unit, [&replyPorts](std::span<const std::uint8_t> m) {
+  unit::VirtualUnit unit(options.unit, [&replyPorts](std::span<const std::uint8_t> m) {
     if (auto* ports = replyPorts.load()) ports->Send(m, kSendLimit);
   });
   if (!unit.TraceOpen()) {

@@ -42,7 +42,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
   bool unitOptionSeen = false;
   error.clear();
   for (std::size_t i = 0; i < args.size();) {
-    const engine::unit::OptionWord word = engine::unit::SplitOptionWord(args[i]);
+    const unit::OptionWord word = unit::SplitOptionWord(args[i]);
     if (TakeFlag(word.name, options)) {
       if (word.attachedValue) {
         error = word.name + " takes no value";
@@ -50,7 +50,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       }
       ++i;
     } else if (TakesValue(word.name)) {
-      const auto value = engine::unit::TakeOptionValue(args, i, error);
+      const auto value = unit::TakeOptionValue(args, i, error);
       if (!value) return std::nullopt;
       // --trace always records the updater's own traffic, also with --simulate.
       if (word.name == "--in") options.inPort = *value;
@@ -60,7 +60,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
         options.unit.traceFile = *value;
         unitOptionSeen = true;
       }
-    } else if (engine::unit::ParseUnitOption(args, i, options.unit, error)) {
+    } else if (unit::ParseUnitOption(args, i, options.unit, error)) {
       unitOptionSeen = true;
     } else {
       if (error.empty()) error = "unknown option '" + word.name + "'";
@@ -87,7 +87,7 @@ std::string CliUsage() {
       "Every option's value may also be attached: --in=PORT.\n"
       "unit options (with --simulate):\n"
       "  --unit-trace FILE    record the virtual unit's traffic\n";
-  usage += engine::unit::UnitOptionsUsage();
+  usage += unit::UnitOptionsUsage();
   usage += "exit status:\n";
   for (const auto& [status, meaning] : kExitStatusTable) {
     const std::string number = std::to_string(status);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_unit/unit_options.h"
+#include "unit/unit_options.h"
 
 namespace vessa::cli {
 
@@ -20,7 +20,7 @@ struct CliOptions {
   std::optional<std::string> outPort;
   std::string traceFile;
   bool simulate = false;
-  engine::unit::UnitOptions unit;  // only with --simulate
+  unit::UnitOptions unit;  // only with --simulate
 };
 
 // Nothing, with `error` set, when the command line is not valid.

@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/plan_placements.h"
 #include "engine/port_preselection.h"
-#include "engine/trace_file.h"
 #include "engine/update_context.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
+#include "protocol/trace_file.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
 #include "tools/updater_cli/port_choice.h"
 #include "tools/updater_cli/stop_signals.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::cli {
 namespace {
@@ -156,19 +157,24 @@ int WriteOpenError(const std::string& path) {
 // The built-in virtual unit on a loopback device of its own.
 class SimulatedUnit {
  public:
-  explicit SimulatedUnit(engine::unit::UnitOptions options)
+  explicit SimulatedUnit(unit::UnitOptions options)
       : driver_(midi::loopback::CreateLoopbackDriver()),
-        unit_(*driver_, engine::unit::kDefaultUnitName, std::move(options)) {}
+        unit_(*driver_, unit::kDefaultUnitName, WithPlanImages(std::move(options))) {}
 
   midi::MidiDriver& Driver() { return *driver_; }
-  engine::unit::VirtualUnit& Unit() { return unit_.Unit(); }
+  unit::VirtualUnit& Unit() { return unit_.Unit(); }
 
  private:
+  static unit::UnitOptions WithPlanImages(unit::UnitOptions options) {
+    options.planImages = engine::PlannedImagePlacements();
+    return options;
+  }
+
   std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
-  engine::unit::LoopbackUnit unit_;
+  unit::LoopbackUnit unit_;
 };
 
-int Verify(const engine::unit::VirtualUnit& unit) {
+int Verify(const unit::VirtualUnit& unit) {
   const auto misplaced = unit.FirstImageNotInPlace();
   if (misplaced) {
     std::printf("Simulated unit: image %d is not in place in its flash.\n", *misplaced);
@@ -186,7 +192,7 @@ struct RunResult {
   bool interrupted = false;
 };
 
-RunResult RunUpdate(ConsoleUi& ui, engine::UpdateContext& context, engine::TraceFile* trace,
+RunResult RunUpdate(ConsoleUi& ui, engine::UpdateContext& context, protocol::TraceFile* trace,
                     StopSignals& stopSignals) {
   if (trace) {
     context.SetMessageTrace(
@@ -224,7 +230,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
 
   // The trace outlives the context, whose reply timer may still write to it.
-  std::unique_ptr<engine::TraceFile> trace;
+  std::unique_ptr<protocol::TraceFile> trace;
   ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
   engine::UpdateContext context(ui, driver);
   const PortLists ports = ListPorts(context);
@@ -242,7 +248,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   // before the unit is touched.
   if (!options.traceFile.empty()) {
     errno = 0;
-    trace = std::make_unique<engine::TraceFile>(options.traceFile);
+    trace = std::make_unique<protocol::TraceFile>(options.traceFile);
     if (!trace->IsOpen()) {
       ReportUnwritable("--trace", options.traceFile, errno);
       return kExitUnwritable;

@@ -9,16 +9,16 @@
 #include <string>
 #include <thread>
 
-#include "engine/virtual_unit/unit_options.h"
 #include "logic_fixture.h"
 #include "tests/midi/message_inbox.h"
+#include "unit/unit_options.h"
 
 namespace vessa::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-using engine::unit::CommandKind;
+using unit::CommandKind;
 
 constexpr std::uint8_t kIdentityReply[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0xF7};
 
@@ -149,8 +149,8 @@ TEST_F(ClosingFixture, AWorkerCallStillQueuedWhenTheWindowClosesNeverRuns) {
 }
 
 TEST_F(LogicFixture, TheWorkerWaitsUntilTheUiThreadHasRunEachOfItsCalls) {
-  units_.push_back(std::make_unique<engine::unit::LoopbackUnit>(*driver_, kUnitPortName));
-  engine::unit::VirtualUnit& unit = units_[0]->Unit();
+  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName));
+  unit::VirtualUnit& unit = units_[0]->Unit();
   Open(1);
   loop_.Call([&] {
     logic_->StartUpdate();

@@ -15,10 +15,10 @@
 
 #include "app/logic/main_dialog_logic.h"
 #include "engine/engine_timings.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "fake_view.h"
 #include "midi/loopback/driver.h"
 #include "ui_loop.h"
+#include "unit/loopback_unit.h"
 
 namespace vessa::app {
 
@@ -143,7 +143,7 @@ class LogicFixture : public ::testing::Test {
   std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
   // Devices that never answer, and virtual units; both outlive the logic.
   std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
-  std::vector<std::unique_ptr<engine::unit::LoopbackUnit>> units_;
+  std::vector<std::unique_ptr<unit::LoopbackUnit>> units_;
   UiLoop loop_;
   FakeView view_{loop_};
   // Made, used and destroyed on the UI thread.

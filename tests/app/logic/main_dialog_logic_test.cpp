@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/virtual_unit/unit_options.h"
+#include "engine/plan_placements.h"
 #include "logic_fixture.h"
 #include "tests/midi/message_inbox.h"
+#include "unit/unit_options.h"
 
 namespace vessa::app::testing {
 namespace {
 
-using engine::unit::CommandKind;
-using engine::unit::LoopbackUnit;
+using unit::CommandKind;
+using unit::LoopbackUnit;
 
 // ---- Port lists and the window ------------------------------------------
 
@@ -94,7 +95,10 @@ TEST_F(LogicFixture, RescanListsThePortsAfreshAndPreselectsAgain) {
 // ---- Runs -----------------------------------------------------------------
 
 TEST_F(LogicFixture, ACompletedRunWaitsForRescanBeforeTheNextExecute) {
-  units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName));
+  // The plan's images, so the unit can tell whether each one is in place.
+  unit::UnitOptions withPlan;
+  withPlan.planImages = engine::PlannedImagePlacements();
+  units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName, withPlan));
   Open(1);
   // Read in the same UI call: the worker cannot end the run without the UI
   // thread.
@@ -139,7 +143,7 @@ class FailedRun : public LogicFixture, public ::testing::WithParamInterface<Fail
 TEST_P(FailedRun, HoldsTheWorkerOnItsErrorBoxThenTheControlsAreBack) {
   const FailureCase& c = GetParam();
   if (c.unitAnswers) {
-    engine::unit::UnitOptions options;
+    unit::UnitOptions options;
     options.identity = c.identity;
     units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName, options));
   } else {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace_file.h"
-#include "engine/virtual_unit/unit_options.h"
+#include "protocol/trace_file.h"
+#include "unit/unit_options.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 inline constexpr std::size_t kFlashSize = 8 * 1024 * 1024;
 inline constexpr std::uint8_t kErasedByte = 0xFF;
@@ -50,7 +50,8 @@ class VirtualUnit {
   // Commands of a kind received so far, re-sends included.
   std::uint32_t Count(CommandKind kind) const;
   std::vector<std::uint8_t> Flash(std::uint32_t address, std::uint32_t length) const;
-  // The first plan image that the flash does not hold at its plan address.
+  // The first of the plan images that the flash does not hold at its
+  // address; -1 when the unit was given none, as then nothing is verified.
   std::optional<std::int32_t> FirstImageNotInPlace() const;
   // False when a trace file was asked for but could not be opened.
   bool TraceOpen() const { return !trace_ || trace_->IsOpen(); }
@@ -79,11 +80,11 @@ class VirtualUnit {
 
   const UnitOptions options_;
   const UnitSend send_;
-  std::unique_ptr<TraceFile> trace_;
+  std::unique_ptr<protocol::TraceFile> trace_;
 
   mutable std::mutex mutex_;  // the transport's thread answers while others look
   std::vector<std::uint8_t> flash_;
   std::map<CommandKind, std::uint32_t> counts_;
 };
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/port_preselection.h"
+#include "protocol/flash_placement.h"
 #include "protocol/messages.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 // The kinds of command a fault rule counts; each kind counts on its own, from
 // 1, re-sends included.
@@ -38,12 +38,16 @@ struct FaultRule {
 };
 
 inline constexpr protocol::Identity kDefaultUnitIdentity = {0x6E, 0x00, 0x02, 0x00};
-// The maker's port name, which the dialog preselects.
-inline constexpr const char* kDefaultUnitName = kPreferredPortBaseNames[2].data();
+// The maker's port name, which the dialog preselects for its first copy.
+inline constexpr const char* kDefaultUnitName = "ORVANE Vessa Series";
 
 struct UnitOptions {
   protocol::Identity identity = kDefaultUnitIdentity;
-  bool preload = false;  // flash starts holding the images at their plan addresses
+  // The images the host's plan puts in flash, each at its address. The unit
+  // knows no plan of its own: the front end gives it these for --preload and
+  // for FirstImageNotInPlace.
+  std::vector<protocol::FlashPlacement> planImages;
+  bool preload = false;  // flash starts holding planImages
   std::vector<FaultRule> faults;
   // What the unit spends on each command of a kind before it answers; a kind
   // not listed is answered at once.
@@ -83,4 +87,4 @@ bool ParseUnitOption(const std::vector<std::string>& args, std::size_t& index, U
 // front ends may give to their own trace.
 const char* UnitOptionsUsage();
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

@@ -1,8 +1,8 @@
-#include "engine/virtual_unit/flash_timing.h"
+#include "unit/flash_timing.h"
 
 #include <array>
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 namespace {
 
 using std::chrono::microseconds;
@@ -58,4 +58,4 @@ microseconds TypicalEraseTime(std::uint32_t address, std::uint32_t length) {
   return total;
 }
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 // The flash programs whole 256-byte pages: every page the range touches
 // costs one page-program time.
@@ -16,4 +16,4 @@ std::chrono::microseconds TypicalProgramTime(std::uint32_t address, std::uint32_
 // that stays inside it.
 std::chrono::microseconds TypicalEraseTime(std::uint32_t address, std::uint32_t length);
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

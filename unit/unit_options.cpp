@@ -1,11 +1,11 @@
-#include "engine/virtual_unit/unit_options.h"
+#include "unit/unit_options.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <utility>
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, CommandKind>, 6> kKindNames = {{
@@ -218,4 +218,4 @@ const char* UnitOptionsUsage() {
          "  --dump-flash FILE    write the flash to FILE at the end\n";
 }
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

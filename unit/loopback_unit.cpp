@@ -1,6 +1,6 @@
-#include "engine/virtual_unit/loopback_unit.h"
+#include "unit/loopback_unit.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 LoopbackUnit::LoopbackUnit(midi::loopback::LoopbackDriver& driver, const std::string& portName,
                            UnitOptions options)
@@ -20,4 +20,4 @@ LoopbackUnit::~LoopbackUnit() {
   unit_.reset();
 }
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

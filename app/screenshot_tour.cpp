@@ -1,4 +1,9 @@
-#include "app/test_hooks.h"
+// vessa-updater-tour: takes the pictures of the dialog that the README shows.
+// It updates a built-in virtual unit through the dialog of the first copy and
+// saves the window in its Ready, Running and Completed states, and the About
+// box, as PNG files in FOLDER. A program of its own, so that the shipped
+// vessa-updater holds no virtual unit and no hook to start one.
+//   usage: vessa-updater-tour FOLDER   (tools/screenshots.sh runs it)
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,21 +13,22 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "app/dialog_templates.h"
 #include "app/event_wait.h"
 #include "app/main_dialog.h"
 #include "engine/port_preselection.h"
-#include "engine/virtual_unit/loopback_unit.h"
 #include "midi/loopback/driver.h"
+#include "unit/loopback_unit.h"
 
-namespace vessa::app::test_hooks {
+namespace vessa::app {
 namespace {
 
-constexpr const char* kReportInstanceVariable = "VESSA_UPDATER_TEST_REPORT_INSTANCE";
-constexpr const char* kScreenshotsVariable = "VESSA_UPDATER_TEST_SCREENSHOTS";
+// The pictures show the first copy, whose title carries no number.
+constexpr int kTourInstance = 1;
+constexpr int kExitUsage = 2;
 constexpr const char* kOtherPortName = "Midi Through Port-0";
 constexpr std::chrono::seconds kTourPatience{300};
 constexpr int kAboutGrabDelayMs = 300;
@@ -44,37 +50,12 @@ void Save(QWidget& window, const std::string& folder, const char* name) {
   if (!window.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-}  // namespace
-
-bool InstanceReportRequested() {
-  const char* value = std::getenv(kReportInstanceVariable);
-  return value != nullptr && *value != '\0';
-}
-
-void ReportInstanceAndWait(int instanceNumber, const std::string& refusalText) {
-  if (instanceNumber == 0) {
-    std::printf("refused: %s\n", refusalText.c_str());
-  } else {
-    std::printf("instance %d\n", instanceNumber);
-  }
-  std::fflush(stdout);
-  // The test ends us by closing our stdin (or by killing us).
-  while (std::fgetc(stdin) != EOF) {
-  }
-}
-
-std::optional<std::string> ScreenshotFolder() {
-  const char* value = std::getenv(kScreenshotsVariable);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 void RunScreenshotTour(int instanceNumber, const std::string& folder) {
   auto driver = midi::loopback::CreateLoopbackDriver();
   auto other = driver->AddDevice(kOtherPortName);
   // The port name the dialog preselects for this instance.
   const std::string unitPortName = engine::PreferredPortNames(instanceNumber).back();
-  engine::unit::LoopbackUnit unit(*driver, unitPortName);
+  unit::LoopbackUnit unit(*driver, unitPortName);
   {
     MainDialog dialog(instanceNumber, *driver);
     dialog.show();
@@ -103,4 +84,15 @@ void RunScreenshotTour(int instanceNumber, const std::string& folder) {
   }
 }
 
-}  // namespace vessa::app::test_hooks
+}  // namespace
+}  // namespace vessa::app
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vessa-updater-tour FOLDER\n");
+    return vessa::app::kExitUsage;
+  }
+  QApplication application(argc, argv);
+  vessa::app::RunScreenshotTour(vessa::app::kTourInstance, argv[1]);
+  return 0;
+}

@@ -1,16 +1,16 @@
 // The virtual unit on its own: flash rules, the time it takes, and option
 // parsing.
-#include "engine/virtual_unit/virtual_unit.h"
+#include "unit/virtual_unit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "engine/virtual_unit/flash_timing.h"
 #include "protocol/messages.h"
+#include "unit/flash_timing.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -321,4 +321,4 @@ TEST(UnitOptionParsing, TakesOnlySevenBitIdentityBytes) {
 }
 
 }  // namespace
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/virtual_unit/virtual_unit.h"
 #include "midi/loopback/driver.h"
+#include "unit/virtual_unit.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 class LoopbackUnit {
  public:
@@ -26,4 +26,4 @@ class LoopbackUnit {
   std::unique_ptr<VirtualUnit> unit_;
 };
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit

@@ -1,16 +1,15 @@
-#include "engine/virtual_unit/virtual_unit.h"
+#include "unit/virtual_unit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "engine/update_plan.h"
-#include "engine/virtual_unit/flash_timing.h"
 #include "protocol/crc32.h"
 #include "protocol/encodings.h"
 #include "protocol/messages.h"
+#include "unit/flash_timing.h"
 
-namespace vessa::engine::unit {
+namespace vessa::unit {
 
 using namespace protocol;
 
@@ -23,15 +22,9 @@ bool FitsFlash(std::uint32_t address, std::uint32_t length) {
   return address <= kFlashSize && length <= kFlashSize - address;
 }
 
-// The plan's write steps with the number of image bytes each puts in flash.
-template <typename Visit>
-bool ForEachPlannedImage(Visit visit) {
-  for (const PlanStep& step : UpdatePlan) {
-    if (step.kind != kPlanWrite) continue;
-    const auto bytes = PlannedImageBytes(step.imageId, step.length);
-    if (!bytes || !visit(step, *bytes)) return false;
-  }
-  return true;
+// An image that would leave the flash is never in place.
+bool FitsFlash(const FlashPlacement& image) {
+  return image.flashAddress <= kFlashSize && image.bytes.size() <= kFlashSize - image.flashAddress;
 }
 
 }  // namespace
@@ -43,17 +36,17 @@ VirtualUnit::VirtualUnit(UnitOptions options, UnitSend send)
 }
 
 void VirtualUnit::Preload() {
-  ForEachPlannedImage([this](const PlanStep& step, std::span<const std::uint8_t> bytes) {
-    std::copy(bytes.begin(), bytes.end(), flash_.begin() + step.flashAddress);
-    return true;
-  });
+  for (const FlashPlacement& image : options_.planImages) {
+    if (!FitsFlash(image)) continue;
+    std::copy(image.bytes.begin(), image.bytes.end(), flash_.begin() + image.flashAddress);
+  }
 }
 
 void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
   // A unit with one processor starts on a command once it is done with the
   // one before, which is when the transport hands this one over.
   const auto taken = std::chrono::steady_clock::now();
-  if (trace_) trace_->Write('<', message);
+  if (trace_) trace_->Write(kTraceReceived, message);
   const auto kind = Classify(message);
   if (!kind) return;
   Answer answer;
@@ -69,7 +62,7 @@ void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
 }
 
 void VirtualUnit::Send(std::span<const std::uint8_t> message) {
-  if (trace_) trace_->Write('>', message);
+  if (trace_) trace_->Write(kTraceSent, message);
   send_(message);
 }
 
@@ -228,18 +221,15 @@ std::vector<std::uint8_t> VirtualUnit::Flash(std::uint32_t address, std::uint32_
 }
 
 std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace() const {
+  if (options_.planImages.empty()) return -1;
   std::lock_guard lock(mutex_);
-  std::optional<std::int32_t> missing;
-  const bool allKnown =
-      ForEachPlannedImage([&](const PlanStep& step, std::span<const std::uint8_t> bytes) {
-        if (!std::equal(bytes.begin(), bytes.end(), flash_.begin() + step.flashAddress)) {
-          missing = step.imageId;
-          return false;
-        }
-        return true;
-      });
-  if (!allKnown && !missing) missing = -1;
-  return missing;
+  for (const FlashPlacement& image : options_.planImages) {
+    if (!FitsFlash(image) ||
+        !std::equal(image.bytes.begin(), image.bytes.end(), flash_.begin() + image.flashAddress)) {
+      return image.imageId;
+    }
+  }
+  return std::nullopt;
 }
 
 bool VirtualUnit::DumpFlash(std::ostream& out) const {
@@ -251,4 +241,4 @@ bool VirtualUnit::DumpFlash(std::ostream& out) const {
   return static_cast<bool>(out);
 }
 
-}  // namespace vessa::engine::unit
+}  // namespace vessa::unit
