@@ -27,7 +27,7 @@ bool IsUnitOption(const std::string& arg) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vessa::fuzz;
-  using namespace vessa::engine::unit;
+  using namespace vessa::unit;
   const std::vector<std::string> args = CutArguments(data, size);
   for (const std::string& arg : args) {
     if (const auto rule = ParseFaultRule(arg)) CheckFaultRule(*rule);
