@@ -1,6 +1,7 @@
 #pragma once
-// The user-interface operations the engine calls. The dialog implements them
-// on its window; the command-line updater on a terminal; tests with a fake.
+// The user-interface operations the engine calls. The dialog's logic
+// implements them for its window, the command-line updater on a terminal,
+// tests with a fake.
 // Operations marked "worker" are called from the update worker's thread and
 // must take effect in call order; ShowError blocks until dismissed.
 
