@@ -1,5 +1,5 @@
 #pragma once
-// How the commands that must be acknowledged are retried: the designed counts
+// How the commands that must be acknowledged are retried: the counts
 // and texts, in one place for the run and for the front ends that show them.
 
 #include <cstdint>

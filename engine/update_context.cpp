@@ -32,7 +32,7 @@ UpdateContext::~UpdateContext() {
 
 void UpdateContext::StartReplyTimer() {
   // Not started, no answer is ever taken: every wait of a run then times out
-  // and the run ends with its designed error.
+  // and the run ends with that failure's error text.
   static_cast<void>(
       timer_.Start(std::chrono::milliseconds(kReplyTimerPeriodMs), [this] { HandleReplies(); }));
 }

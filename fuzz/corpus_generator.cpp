@@ -1,4 +1,4 @@
-// Writes the seed corpus of every fuzz target from the protocol's own
+// Makes the starting inputs of every fuzz target with the message
 // builders and from option strings the usage texts describe:
 //   vessa_fuzz_corpus fuzz/corpus
 // Each seed is laid out the way its target cuts its input.

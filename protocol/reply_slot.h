@@ -28,7 +28,7 @@ enum class AnswerKind {
   kAcknowledgement,  // status is the unit's result code
   kIdentityReply,    // status is success; identity holds the unit's identity
   kReadReply,        // status says whether the data passed its check
-  kOther,            // a device message the design counts as a success
+  kOther,            // a write code from the unit, taken as a success
 };
 
 struct Answer {

@@ -1,6 +1,6 @@
 // Answers that come late, twice, garbled or not at all, sends the port
 // refuses, and a copy that serves one unit after another: a run either
-// completes with every image in place or ends with its designed text.
+// completes with every image in place or ends with the error text of what went wrong.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(LateLostAndOutOfTurn, AnswerOrder,
                                    return t;
                                  }(),
                                  kCompletes},
-                             // Every copy refused after a late answer: the designed text, not a
+                             // Every copy refused after a late answer: the error text, not a
                              // completion.
                              AnswerOrderCase{"LateAnswerThenAChunkRefusedForGood",
                                              {"write:2:delay=450", "write:5-40:error=3"},

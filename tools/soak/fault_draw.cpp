@@ -301,7 +301,7 @@ engine::EngineTimings ShortSoakTimings() {
   t.bootReadWait = t.eraseWait = 400ms;
   t.writeChunkWait = 200ms;
   t.retryPause = 20ms;
-  // The designed pause: an answer with nothing owed lands in it.
+  // The real pause: an answer with nothing owed lands in it.
   t.enterUpdatePause = 500ms;
   return t;
 }

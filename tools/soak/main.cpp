@@ -1,8 +1,8 @@
 // vessa-soak: many simulated updates, each against a virtual unit with a
 // random mix of faults drawn from a seed. Every run must end the way its
-// faults decide (completed with every image in place, or the designed error
-// text) and within the time its waits allow. Prints the seed of every run
-// that does not, so it can be replayed with --seeds.
+// faults decide (completed with every image in place, or the error text
+// of the failure the faults cause) and within the time its waits allow. A run
+// that does not is listed with its seed, for --seeds to replay it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "  --seed FIRST     the first seed (default 1)\n"
     "  --seeds LIST     exactly these seeds, to replay failing runs\n"
     "  --jobs N         runs at a time (default 2)\n"
-    "  --real-timings   the designed waits and pauses instead of short ones\n";
+    "  --real-timings   the real waits and pauses instead of short ones\n";
 
 // What a run shows the operator, reduced to how it ended.
 class EndUi : public engine::UserInterface {
