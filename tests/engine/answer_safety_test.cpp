@@ -183,16 +183,20 @@ TEST(SecondUnit, BootCheckNeverPassesOnWhatAnEarlierRunReadBack) {
   EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
 }
 
+// One context updates the first unit to completion, then the second.
+void UpdateFirstThenSecond(RecordingUi& ui, UpdateContext& context) {
+  RunOnce(context);
+  ExpectEnd(ui, kCompletes);
+  ui.inSelection = ui.outSelection = 1;
+  context.StartUpdate();
+  context.JoinWorker();
+}
+
 TEST(SecondUnit, ReadBackOfTheSameContextIsNotReused) {
   TwoUnitRig rig(WithFaults({}, true), WithFaults({"read:1:nodata"}));
   RecordingUi ui;
   UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
-  ExpectEnd(ui, kCompletes);
-
-  ui.inSelection = ui.outSelection = 1;
-  context.StartUpdate();
-  context.JoinWorker();
+  UpdateFirstThenSecond(ui, context);
   EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsTransferError)));
   EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
 }
@@ -202,12 +206,7 @@ TEST(SecondUnit, AStaleIdentityIsNeverAdopted) {
   TwoUnitRig rig(WithFaults({}, true), WithFaults({"identity:1:error=0"}));
   RecordingUi ui;
   UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
-  ExpectEnd(ui, kCompletes);
-
-  ui.inSelection = ui.outSelection = 1;
-  context.StartUpdate();
-  context.JoinWorker();
+  UpdateFirstThenSecond(ui, context);
   EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsIllegalDevice)));
   EXPECT_EQ(rig.Second().Count(CommandKind::kEnter), 0u);
 }
