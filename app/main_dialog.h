@@ -16,7 +16,7 @@
 #include "app/logic/main_dialog_view.h"
 #include "app/qt_ui_thread.h"
 #include "engine/engine_timings.h"
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "midi/driver.h"
 
 class QComboBox;
@@ -36,13 +36,13 @@ class MainDialog : public QDialog, public MainDialogView {
   MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings = {},
              QWidget* parent = nullptr);
   // Closes like the close box if still open, then releases the logic and
-  // with it the engine's context (timer, worker, ports) before any control.
+  // with it the engine's session (timer, worker, ports) before any control.
   ~MainDialog() override;
 
   // The About command from the context menu or F1.
   void OnSysCommand(unsigned commandId);
 
-  engine::UpdateContext& Context() { return logic_->Context(); }
+  engine::UpdateSession& Session() { return logic_->Session(); }
 
   // MainDialogView.
   void SetTitle(const std::string& text) override;

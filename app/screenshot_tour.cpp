@@ -69,7 +69,7 @@ void RunScreenshotTour(int instanceNumber, const std::string& folder) {
       return progress->maximum() > 1000000 && progress->value() > progress->maximum() / 3;
     });
     Save(dialog, folder, "main-running.png");
-    WaitUntil([&] { return !dialog.Context().UpdateInProgress(); });
+    WaitUntil([&] { return !dialog.Session().UpdateInProgress(); });
     Save(dialog, folder, "main-completed.png");
     std::printf("completed: %s\n", qPrintable(status->text()));
 

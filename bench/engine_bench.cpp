@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "midi/loopback/driver.h"
 #include "unit/loopback_unit.h"
 
@@ -46,16 +46,16 @@ void BM_FullPlanOverLoopback(benchmark::State& state) {
     engine::EngineTimings timings;
     timings.enterUpdatePause = std::chrono::milliseconds(0);  // not the transfer's cost
     {
-      engine::UpdateContext context(ui, *driver, timings);
-      context.StartReplyTimer();
+      engine::UpdateSession session(ui, *driver, timings);
+      session.StartReplyTimer();
       const auto wallStart = std::chrono::steady_clock::now();
       const double cpuStart = ProcessCpuSeconds();
-      context.StartUpdate();
-      context.JoinWorker();
+      session.StartUpdate();
+      session.JoinWorker();
       cpuSeconds += ProcessCpuSeconds() - cpuStart;
       wallSeconds +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-      context.OnDestroy();
+      session.OnDestroy();
     }
     if (ui.failed) state.SkipWithError("the update run failed");
     chunks += unit.Unit().Count(unit::CommandKind::kWrite);

@@ -59,26 +59,26 @@ MainDialogLogic::MainDialogLogic(MainDialogView& view, int instanceNumber, midi:
     : view_(view),
       instanceNumber_(instanceNumber),
       bridge_(view),
-      context_(std::make_unique<engine::UpdateContext>(*this, driver, timings)) {
+      session_(std::make_unique<engine::UpdateSession>(*this, driver, timings)) {
   static_assert(kLockedControlCount == kControlsLockedByARun.size());
 }
 
 MainDialogLogic::~MainDialogLogic() {
   OnDestroy();
-  context_.reset();
+  session_.reset();
 }
 
 void MainDialogLogic::OnInitDialog() {
   FillPortLists();
-  context_->StartReplyTimer();
+  session_->StartReplyTimer();
   view_.SetProgressRange(0, kInitialProgressUpper);
   view_.SetProgressPos(0);
   view_.SetTitle(platform::InstanceName(instanceNumber_));
 }
 
 void MainDialogLogic::FillPortLists() {
-  FillPortList(DialogControl::kMidiOutList, ListDeviceNames(context_->OutPort()));
-  FillPortList(DialogControl::kMidiInList, ListDeviceNames(context_->InPort()));
+  FillPortList(DialogControl::kMidiOutList, ListDeviceNames(session_->OutPort()));
+  FillPortList(DialogControl::kMidiInList, ListDeviceNames(session_->InPort()));
 }
 
 void MainDialogLogic::FillPortList(DialogControl list, const std::vector<std::string>& names) {
@@ -92,7 +92,7 @@ void MainDialogLogic::RescanDevices() {
 }
 
 void MainDialogLogic::StartUpdate() {
-  context_->StartUpdate();
+  session_->StartUpdate();
 }
 
 // Enter is the Execute command even while the button is disabled, so that a
@@ -100,7 +100,7 @@ void MainDialogLogic::StartUpdate() {
 // completed, Execute waits for Rescan Device, and so does Enter; a worker
 // that has not ended yet still counts as a run.
 void MainDialogLogic::OnEnterKey() {
-  if (State() != DialogState::kCompleted || context_->WorkerRunning()) StartUpdate();
+  if (State() != DialogState::kCompleted || session_->WorkerRunning()) StartUpdate();
 }
 
 void MainDialogLogic::Exit() {
@@ -110,18 +110,18 @@ void MainDialogLogic::Exit() {
 
 // The window is going: nothing of the worker may reach it any more. The
 // bridge lets a worker blocked in a window call go, an open error box is
-// closed, the context wakes a worker waiting for the unit with 255, and the
+// closed, the session wakes a worker waiting for the unit with 255, and the
 // worker is joined before anything it uses is released.
 void MainDialogLogic::OnDestroy() {
   if (bridge_.Closing()) return;
   bridge_.BeginClosing();
   view_.CloseErrorBox();
-  context_->OnDestroy();
-  context_->JoinWorker();
+  session_->OnDestroy();
+  session_->JoinWorker();
 }
 
 DialogState MainDialogLogic::State() const {
-  if (context_->UpdateInProgress()) return DialogState::kRunning;
+  if (session_->UpdateInProgress()) return DialogState::kRunning;
   return Enabled(engine::Control::kExecute) ? DialogState::kReady : DialogState::kCompleted;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main dialog without its toolkit: the port lists, the three states, the
 // commands (Execute, Rescan Device, Exit, Enter) and the order of teardown.
-// It owns the engine's update context (ports, reply timer, reply slot,
+// It owns the engine's update session (ports, reply timer, reply slot,
 // worker), is the engine's user interface, and carries the worker's calls to
 // the UI thread. A view (main_dialog_view.h) shows it and forwards events.
 
@@ -16,7 +16,7 @@
 #include "app/logic/main_dialog_view.h"
 #include "app/logic/ui_call_bridge.h"
 #include "engine/engine_timings.h"
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "engine/user_interface.h"
 #include "midi/driver.h"
 
@@ -28,7 +28,7 @@ class MainDialogLogic : public engine::UserInterface {
   MainDialogLogic(MainDialogView& view, int instanceNumber, midi::MidiDriver& driver,
                   engine::EngineTimings timings = {});
   // Tears down as closing does if that has not happened, then releases the
-  // engine's context (timer, worker, ports) while the view is still whole.
+  // engine's session (timer, worker, ports) while the view is still whole.
   ~MainDialogLogic() override;
   MainDialogLogic(const MainDialogLogic&) = delete;
   MainDialogLogic& operator=(const MainDialogLogic&) = delete;
@@ -50,7 +50,7 @@ class MainDialogLogic : public engine::UserInterface {
 
   // UI thread.
   DialogState State() const;
-  engine::UpdateContext& Context() { return *context_; }
+  engine::UpdateSession& Session() { return *session_; }
 
   // engine::UserInterface. The worker's calls are carried to the UI thread.
   std::int32_t MidiInSelection() override;
@@ -79,7 +79,7 @@ class MainDialogLogic : public engine::UserInterface {
   UiCallBridge bridge_;
   // Controls start enabled, as the view creates them. UI thread only.
   std::array<bool, kLockedControlCount> enabled_{true, true, true, true};
-  std::unique_ptr<engine::UpdateContext> context_;
+  std::unique_ptr<engine::UpdateSession> session_;
 };
 
 }  // namespace vessa::app

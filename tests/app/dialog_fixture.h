@@ -84,7 +84,7 @@ class DialogFixture : public ::testing::Test {
   ControlState State() {
     const bool lists = MidiIn().isEnabled() && MidiOut().isEnabled();
     const bool noLists = !MidiIn().isEnabled() && !MidiOut().isEnabled();
-    const bool running = dialog_->Context().UpdateInProgress();
+    const bool running = dialog_->Session().UpdateInProgress();
     if (!Exit().isEnabled()) return ControlState::kOther;
     if (lists && Execute().isEnabled() && Rescan().isEnabled() && !running) {
       return ControlState::kReady;

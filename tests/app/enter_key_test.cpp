@@ -60,8 +60,8 @@ TEST_F(DialogFixture, EnterAfterACompletedRunDoesNothing) {
   units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName));
   Open(1);
   PressEnterWhereTheFocusIs();
-  ASSERT_TRUE(WaitUntil([&] { return !dialog_->Context().WorkerRunning(); }));
-  dialog_->Context().JoinWorker();
+  ASSERT_TRUE(WaitUntil([&] { return !dialog_->Session().WorkerRunning(); }));
+  dialog_->Session().JoinWorker();
   ASSERT_EQ(State(), ControlState::kCompleted);
 
   SeenBox seen;
@@ -85,7 +85,7 @@ TEST_F(DialogFixture, EnterAfterAnErrorBoxStartsTheUpdateAgain) {
     ModalWatcher watcher(RecordAndDismiss(seen), dialog_.get());
     PressEnterWhereTheFocusIs();
     ASSERT_TRUE(
-        WaitUntil([&] { return watcher.Handled() && !dialog_->Context().WorkerRunning(); }));
+        WaitUntil([&] { return watcher.Handled() && !dialog_->Session().WorkerRunning(); }));
     ASSERT_EQ(seen.text, "Time out error(1)");
     ASSERT_EQ(State(), ControlState::kReady);
   }
@@ -99,7 +99,7 @@ TEST_F(DialogFixture, EnterAfterAnErrorBoxStartsTheUpdateAgain) {
   PressEnterWhereTheFocusIs();
   ASSERT_TRUE(dialog_->isVisible()) << "Enter ended the dialog after an error box";
   EXPECT_EQ(State(), ControlState::kRunning);
-  ASSERT_TRUE(WaitUntil([&] { return watcher.Handled() && !dialog_->Context().WorkerRunning(); }));
+  ASSERT_TRUE(WaitUntil([&] { return watcher.Handled() && !dialog_->Session().WorkerRunning(); }));
   EXPECT_EQ(seen.text, "Time out error(1)");
   EXPECT_TRUE(dialog_->isVisible());
 }

@@ -85,7 +85,7 @@ TEST_P(PortsChangedAfterListing, ExecuteSaysThePortCannotBeOpenedAndWritesToNoOt
 
   EXPECT_EQ(seen.text.toStdString(), c.text);
   EXPECT_EQ(State(), ControlState::kReady);
-  EXPECT_FALSE(dialog_->Context().WorkerRunning());
+  EXPECT_FALSE(dialog_->Session().WorkerRunning());
   // No run started: nothing was sent anywhere, and no input is open.
   for (const std::string& label : bench.Labels()) {
     EXPECT_FALSE(bench.HeardAnything(label)) << label;

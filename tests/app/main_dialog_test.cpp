@@ -120,8 +120,8 @@ TEST_F(DialogFixture, ExecuteRunsTheUpdateToCompletion) {
 
   // The worker still makes window calls after clearing the flag, and they
   // need this thread's event loop: wait for it to end, then join.
-  ASSERT_TRUE(WaitUntil([&] { return !dialog_->Context().WorkerRunning(); }));
-  dialog_->Context().JoinWorker();
+  ASSERT_TRUE(WaitUntil([&] { return !dialog_->Session().WorkerRunning(); }));
+  dialog_->Session().JoinWorker();
   EXPECT_EQ(StatusText().text(), "Version update completed.");
   EXPECT_EQ(StepText().text(), "10/10");
   EXPECT_GT(Progress().maximum(), 0);
@@ -165,7 +165,7 @@ TEST_P(FailedRun, ShowsOneErrorBoxThenTheControlsAreBack) {
   SeenBox seen;
   ModalWatcher watcher(RecordAndDismiss(seen), dialog_.get());
   Execute().click();
-  ASSERT_TRUE(WaitUntil([&] { return watcher.Handled() && !dialog_->Context().WorkerRunning(); }));
+  ASSERT_TRUE(WaitUntil([&] { return watcher.Handled() && !dialog_->Session().WorkerRunning(); }));
 
   EXPECT_EQ(seen.caption, "Error");
   EXPECT_EQ(seen.text, c.text);
@@ -196,7 +196,7 @@ TEST_F(DialogFixture, ExecuteDuringARunSaysInProgressAndTheRunGoesOn) {
   ASSERT_TRUE(WaitUntil([&] { return watcher.Handled(); }));
   EXPECT_EQ(seen.text, "In Progress.");
   EXPECT_EQ(State(), ControlState::kRunning);
-  EXPECT_TRUE(dialog_->Context().WorkerRunning());
+  EXPECT_TRUE(dialog_->Session().WorkerRunning());
 }
 
 TEST_F(DialogFixture, EnterInAPortListStartsAnUpdateAndTheDialogStaysOpen) {
@@ -233,7 +233,7 @@ TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
   QApplication::processEvents();
 
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_FALSE(dialog_->Context().WorkerRunning());
+  EXPECT_FALSE(dialog_->Session().WorkerRunning());
   EXPECT_FALSE(watcher.Handled()) << "a closing run shows no message: " << seen.text.toStdString();
   const std::uint8_t identityReply[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0xF7};
   EXPECT_FALSE(silentDevices_[0]->Send(identityReply)) << "the input port is still open";
@@ -261,7 +261,7 @@ TEST_F(DialogFixture, ClosingWhileAnErrorBoxHoldsTheWorkerClosesTheBoxToo) {
   ASSERT_TRUE(WaitUntil([&] { return watcher.Handled() && !dialog_->isVisible(); }));
 
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_FALSE(dialog_->Context().WorkerRunning());
+  EXPECT_FALSE(dialog_->Session().WorkerRunning());
 }
 
 }  // namespace

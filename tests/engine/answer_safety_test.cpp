@@ -70,8 +70,8 @@ TEST_P(AnswerOrder, EndsAsTheAnswersDecide) {
   }
   UnitRig rig(std::move(options));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), c.timings);
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), c.timings);
+  RunOnce(session);
 
   ExpectEnd(ui, c.expectedError);
   if (c.expectedError == kCompletes) {
@@ -145,10 +145,10 @@ TEST_P(GarbledResult, IsAnErrorAnswer) {
   const GarbledResultCase& c = GetParam();
   UnitRig rig(WithFaults({c.fault}, true));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   ExpectEnd(ui, c.expectedError);
-  EXPECT_FALSE(context.UpdateInProgress());
+  EXPECT_FALSE(session.UpdateInProgress());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,32 +171,32 @@ TEST(SecondUnit, BootCheckNeverPassesOnWhatAnEarlierRunReadBack) {
   RecordingUi firstUi;
   RecordingUi secondUi;
   {
-    UpdateContext context(firstUi, rig.Driver(), GenerousTimings());
-    RunOnce(context);
+    UpdateSession session(firstUi, rig.Driver(), GenerousTimings());
+    RunOnce(session);
   }
   ExpectEnd(firstUi, kCompletes);
 
   secondUi.inSelection = secondUi.outSelection = 1;
-  UpdateContext context(secondUi, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(secondUi, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   ExpectEnd(secondUi, resources::kIdsTransferError);
   EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
 }
 
-// One context updates the first unit to completion, then the second.
-void UpdateFirstThenSecond(RecordingUi& ui, UpdateContext& context) {
-  RunOnce(context);
+// One session updates the first unit to completion, then the second.
+void UpdateFirstThenSecond(RecordingUi& ui, UpdateSession& session) {
+  RunOnce(session);
   ExpectEnd(ui, kCompletes);
   ui.inSelection = ui.outSelection = 1;
-  context.StartUpdate();
-  context.JoinWorker();
+  session.StartUpdate();
+  session.JoinWorker();
 }
 
-TEST(SecondUnit, ReadBackOfTheSameContextIsNotReused) {
+TEST(SecondUnit, ReadBackOfTheSameSessionIsNotReused) {
   TwoUnitRig rig(WithFaults({}, true), WithFaults({"read:1:nodata"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  UpdateFirstThenSecond(ui, context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  UpdateFirstThenSecond(ui, session);
   EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsTransferError)));
   EXPECT_EQ(rig.Second().Count(CommandKind::kErase), 0u);
 }
@@ -205,8 +205,8 @@ TEST(SecondUnit, AStaleIdentityIsNeverAdopted) {
   // The second unit answers the identity request with a plain acknowledgement.
   TwoUnitRig rig(WithFaults({}, true), WithFaults({"identity:1:error=0"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  UpdateFirstThenSecond(ui, context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  UpdateFirstThenSecond(ui, session);
   EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(resources::kIdsIllegalDevice)));
   EXPECT_EQ(rig.Second().Count(CommandKind::kEnter), 0u);
 }
@@ -239,8 +239,8 @@ TEST_P(RefusedSend, CountsAsThatAttemptsFailureWithoutAWait) {
   t.identityWait = t.enterUpdateWait = t.finishWait = 1h;
   t.bootReadWait = t.eraseWait = t.writeChunkWait = 1h;
   RecordingUi ui;
-  UpdateContext context(ui, driver, t);
-  RunOnce(context);
+  UpdateSession session(ui, driver, t);
+  RunOnce(session);
   ExpectEnd(ui, c.expectedError);
 }
 
@@ -262,12 +262,12 @@ TEST(WireTrace, NeverShowsAnAnswerBeforeItsCommand) {
   RecordingUi ui;
   std::mutex mutex;
   std::vector<TraceDirection> lines;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  context.SetMessageTrace([&](TraceDirection direction, std::span<const std::uint8_t>) {
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  session.SetMessageTrace([&](TraceDirection direction, std::span<const std::uint8_t>) {
     std::lock_guard lock(mutex);
     lines.push_back(direction);
   });
-  RunOnce(context);
+  RunOnce(session);
   ExpectEnd(ui, kCompletes);
 
   std::lock_guard lock(mutex);

@@ -1,5 +1,5 @@
 #pragma once
-// An update context wired to a virtual unit through the loopback driver, and
+// An update session wired to a virtual unit through the loopback driver, and
 // a user interface that records every call.
 
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/plan_placements.h"
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "midi/loopback/driver.h"
 #include "unit/loopback_unit.h"
 
@@ -189,10 +189,10 @@ class TwoUnitRig {
 };
 
 // Starts one run and waits for its worker to end.
-inline void RunOnce(UpdateContext& context) {
-  context.StartReplyTimer();
-  context.StartUpdate();
-  context.JoinWorker();
+inline void RunOnce(UpdateSession& session) {
+  session.StartReplyTimer();
+  session.StartUpdate();
+  session.JoinWorker();
 }
 
 inline unit::UnitOptions WithFaults(std::vector<std::string> rules, bool preload = false,

@@ -47,12 +47,12 @@ TEST_P(StartUpdatePortFailure, ShowsTheMessageAndLeavesControlsAlone) {
   RecordingUi ui;
   ui.inSelection = c.inSelection;
   ui.outSelection = c.outSelection;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  context.StartReplyTimer();
-  context.StartUpdate();
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  session.StartReplyTimer();
+  session.StartUpdate();
   EXPECT_THAT(ui.Calls(), ElementsAre("error:" + std::to_string(c.expectedError)));
-  EXPECT_FALSE(context.UpdateInProgress());
-  EXPECT_FALSE(context.WorkerRunning());
+  EXPECT_FALSE(session.UpdateInProgress());
+  EXPECT_FALSE(session.WorkerRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, StartUpdatePortFailure,
@@ -65,8 +65,8 @@ TEST(StartUpdate, IdentityRequestThatCannotBeSentReportsTheOutputPort) {
   UnitRig rig;
   RefusingSendDriver driver(rig.Driver(), [](std::span<const std::uint8_t>) { return true; });
   RecordingUi ui;
-  UpdateContext context(ui, driver, GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, driver, GenerousTimings());
+  RunOnce(session);
   EXPECT_THAT(ui.Errors(), ElementsAre("error:113"));
   EXPECT_EQ(ui.Calls().back(), "restore");
 }
@@ -74,8 +74,8 @@ TEST(StartUpdate, IdentityRequestThatCannotBeSentReportsTheOutputPort) {
 TEST(StartUpdate, LocksTheControlsInOrderBeforeTheRun) {
   UnitRig rig(WithFaults({"identity:1:error=5"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   const auto calls = ui.Calls();
   ASSERT_GE(calls.size(), 5u);
   EXPECT_THAT(
@@ -86,28 +86,28 @@ TEST(StartUpdate, LocksTheControlsInOrderBeforeTheRun) {
 TEST(StartUpdate, ExecuteDuringARunShowsInProgressAndTheRunGoesOn) {
   UnitRig rig(WithFaults({"identity:1:delay=300"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  context.StartReplyTimer();
-  context.StartUpdate();
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  session.StartReplyTimer();
+  session.StartUpdate();
   ASSERT_TRUE(rig.AwaitCount(CommandKind::kIdentity, 1));
-  context.StartUpdate();
+  session.StartUpdate();
   EXPECT_THAT(ui.Errors(), ElementsAre("error:109"));
   // The run gets its answer and carries on: the next command reaches the unit.
   EXPECT_TRUE(rig.AwaitCount(CommandKind::kEnter, 1));
-  context.OnDestroy();
-  context.JoinWorker();
+  session.OnDestroy();
+  session.JoinWorker();
   EXPECT_THAT(ui.Errors(), ElementsAre("error:109"));
 }
 
 TEST(StartUpdate, SecondRunAfterAFailedOneStartsAfresh) {
   UnitRig rig(WithFaults({"identity:1:error=5"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
-  context.StartUpdate();  // reopens the ports; identity answers this time
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
+  session.StartUpdate();  // reopens the ports; identity answers this time
   ASSERT_TRUE(rig.AwaitCount(CommandKind::kEnter, 1));
-  context.OnDestroy();
-  context.JoinWorker();
+  session.OnDestroy();
+  session.JoinWorker();
   EXPECT_THAT(ui.Errors(), ElementsAre("error:105"));
 }
 
@@ -123,18 +123,18 @@ TEST_P(CloseDuringWait, EndsQuietly) {
   };
   UnitRig rig(WithFaults({dropRule.at(kind)}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  context.StartReplyTimer();
-  context.StartUpdate();
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  session.StartReplyTimer();
+  session.StartUpdate();
   ASSERT_TRUE(rig.AwaitCount(kind, 1));
   const std::size_t callsBeforeClose = ui.Calls().size();
-  context.OnDestroy();
-  context.JoinWorker();
+  session.OnDestroy();
+  session.JoinWorker();
   EXPECT_THAT(ui.Errors(), IsEmpty());
   // At most the calls the worker was already making after its send.
   EXPECT_LE(ui.Calls().size(), callsBeforeClose + 2);
   for (const auto& call : ui.Calls()) EXPECT_NE(call, "restore");
-  EXPECT_FALSE(context.WorkerRunning());
+  EXPECT_FALSE(session.WorkerRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CloseDuringWait,
@@ -142,13 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Waits, CloseDuringWait,
                                            CommandKind::kRead, CommandKind::kErase,
                                            CommandKind::kWrite));
 
-TEST(CloseDuringWait, DestroyingTheContextMidRunEndsTheWorker) {
+TEST(CloseDuringWait, DestroyingTheSessionMidRunEndsTheWorker) {
   UnitRig rig(WithFaults({"write:1:drop"}));
   RecordingUi ui;
   {
-    UpdateContext context(ui, rig.Driver(), GenerousTimings());
-    context.StartReplyTimer();
-    context.StartUpdate();
+    UpdateSession session(ui, rig.Driver(), GenerousTimings());
+    session.StartReplyTimer();
+    session.StartUpdate();
     ASSERT_TRUE(rig.AwaitCount(CommandKind::kWrite, 1));
   }
   EXPECT_THAT(ui.Errors(), IsEmpty());

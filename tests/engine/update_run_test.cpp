@@ -48,8 +48,8 @@ TEST_P(UpdateFailure, ReportsOnceRestoresControlsAndStops) {
   const FailureCase& c = GetParam();
   UnitRig rig(WithFaults(c.faults, c.preload, c.identity));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), c.timings);
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), c.timings);
+  RunOnce(session);
 
   EXPECT_THAT(ui.Errors(), ElementsAre("error:" + std::to_string(c.expectedError)));
   const auto calls = ui.Calls();
@@ -57,7 +57,7 @@ TEST_P(UpdateFailure, ReportsOnceRestoresControlsAndStops) {
   // The message comes first, then the controls; nothing follows.
   EXPECT_EQ(calls[calls.size() - 2], "error:" + std::to_string(c.expectedError));
   EXPECT_EQ(calls.back(), "restore");
-  EXPECT_FALSE(context.UpdateInProgress());
+  EXPECT_FALSE(session.UpdateInProgress());
   // The last command may still be on its way to the unit when the run ends.
   rig.AwaitCount(CommandKind::kWrite, c.expectedWrites);
   EXPECT_EQ(rig.Unit().Count(CommandKind::kErase), c.expectedErases);
@@ -188,16 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateFailureDetail, EnterUpdateTimeOutKeepsErasingText) {
   UnitRig rig(WithFaults({"enter:1:drop"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), ShortWait(&EngineTimings::enterUpdateWait));
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), ShortWait(&EngineTimings::enterUpdateWait));
+  RunOnce(session);
   EXPECT_THAT(ui.CallsStartingWith("status:"), ElementsAre(Status(resources::kIdsErasingFlash)));
 }
 
 TEST(UpdateFailureDetail, FailedBootReadLeavesFlashUntouchedAndStepAtZero) {
   UnitRig rig(WithFaults({"read:1:corrupt"}, true));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   EXPECT_THAT(ui.CallsStartingWith("step:"), ElementsAre("step:0/10"));
   EXPECT_EQ(rig.Unit().FirstImageNotInPlace(), std::nullopt);
 }
@@ -205,8 +205,8 @@ TEST(UpdateFailureDetail, FailedBootReadLeavesFlashUntouchedAndStepAtZero) {
 TEST(UpdateFailureDetail, FailedImage129LeavesItsRegionAndTheSmallRegionErased) {
   UnitRig rig(WithFaults({"write:65-96:error=3"}));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   const auto small = rig.Unit().Flash(0xDF000, 0x1000);
   EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](auto b) { return b == 0xFF; }));
   EXPECT_THAT(ui.CallsStartingWith("step:").back(), "step:7/10");
@@ -231,8 +231,8 @@ TEST_P(UpdateSuccess, CompletesWithEveryImageInPlace) {
   const SuccessCase& c = GetParam();
   UnitRig rig(WithFaults(c.faults, c.preload));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), c.timings);
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), c.timings);
+  RunOnce(session);
 
   EXPECT_THAT(ui.Errors(), IsEmpty());
   const auto calls = ui.Calls();
@@ -240,7 +240,7 @@ TEST_P(UpdateSuccess, CompletesWithEveryImageInPlace) {
   EXPECT_THAT(std::vector(calls.end() - 3, calls.end()),
               ElementsAre(Status(resources::kIdsUpdateCompleted), "restore", "execute:0"));
   EXPECT_EQ(ui.CallsStartingWith("step:").back(), "step:10/10");
-  EXPECT_FALSE(context.UpdateInProgress());
+  EXPECT_FALSE(session.UpdateInProgress());
   EXPECT_EQ(rig.Unit().Count(CommandKind::kErase), c.expectedErases);
   EXPECT_EQ(rig.Unit().Count(CommandKind::kWrite), c.expectedWrites);
   EXPECT_EQ(rig.Unit().FirstImageNotInPlace(), std::nullopt);
@@ -277,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpdateSuccessDetail, EveryCopyThatGoesOutIsToldWithItsNumber) {
   UnitRig rig(WithFaults({"erase:1:error=3", "write:2-3:error=3"}, true));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   const auto awaits = ui.Awaits();
   const auto erase = std::to_string(static_cast<int>(Command::kErase));
   const auto chunk = std::to_string(static_cast<int>(Command::kWriteChunk));
@@ -300,8 +300,8 @@ TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
     tampered.Unit().Receive(message);
   }
   RecordingUi ui;
-  UpdateContext context(ui, tampered.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, tampered.Driver(), GenerousTimings());
+  RunOnce(session);
   EXPECT_THAT(ui.Errors(), IsEmpty());
   EXPECT_EQ(tampered.Unit().Count(CommandKind::kWrite), 1 + kFullPlanWrites);
   EXPECT_EQ(tampered.Unit().FirstImageNotInPlace(), std::nullopt);
@@ -310,8 +310,8 @@ TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
 TEST(UpdateSuccessDetail, MatchingBootAreaTagSkipsStepsFourAndFiveOnly) {
   UnitRig rig(WithFaults({}, true));
   RecordingUi ui;
-  UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  RunOnce(context);
+  UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  RunOnce(session);
   EXPECT_THAT(ui.Errors(), IsEmpty());
   EXPECT_EQ(rig.Unit().Count(CommandKind::kErase), kSkippedBootErases);
   EXPECT_EQ(rig.Unit().Count(CommandKind::kWrite), kSkippedBootWrites);

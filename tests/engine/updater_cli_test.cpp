@@ -160,8 +160,8 @@ std::string RunOnConsole(bool terminal, unit::UnitOptions options) {
   {
     ConsoleUi ui(output.File(), terminal);
     ui.SelectPorts(0, 0);
-    engine::UpdateContext context(ui, rig.Driver(), GenerousTimings());
-    engine::testing::RunOnce(context);
+    engine::UpdateSession session(ui, rig.Driver(), GenerousTimings());
+    engine::testing::RunOnce(session);
     EXPECT_TRUE(ui.Completed());
   }
   return output.Text();
@@ -199,16 +199,16 @@ TEST(ConsoleBar, CountsTheSecondsOfALongWait) {
   UnitRig rig(options);
   ConsoleUi ui(output.File(), true);
   ui.SelectPorts(0, 0);
-  engine::UpdateContext context(ui, rig.Driver(), GenerousTimings());
-  context.StartReplyTimer();
-  context.StartUpdate();
+  engine::UpdateSession session(ui, rig.Driver(), GenerousTimings());
+  session.StartReplyTimer();
+  session.StartUpdate();
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (output.Text().find("waiting for the erase answer, 1 s") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
-  context.OnDestroy();
-  context.JoinWorker();
+  session.OnDestroy();
+  session.JoinWorker();
   EXPECT_NE(output.Text().find("%  waiting for the erase answer, 1 s"), std::string::npos)
       << output.Text();
 }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "midi/loopback/driver.h"
 #include "resources/string_table.h"
 #include "tools/soak/fault_draw.h"
@@ -93,15 +93,15 @@ Outcome RunOne(const DrawnRun& run, const engine::EngineTimings& timings) {
   auto driver = midi::loopback::CreateLoopbackDriver();
   unit::LoopbackUnit unit(*driver, "soak unit", run.options);
   EndUi ui;
-  engine::UpdateContext context(ui, *driver, timings);
-  context.StartReplyTimer();
-  context.StartUpdate();
+  engine::UpdateSession session(ui, *driver, timings);
+  session.StartReplyTimer();
+  session.StartUpdate();
 
   const auto deadline = Clock::now() + TimeAllowed(run, timings);
-  while (context.WorkerRunning() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  if (context.WorkerRunning()) {
-    context.OnDestroy();
-    context.JoinWorker();
+  while (session.WorkerRunning() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  if (session.WorkerRunning()) {
+    session.OnDestroy();
+    session.JoinWorker();
     return {false, "hang: no end within the time its waits allow"};
   }
 

@@ -13,7 +13,7 @@
 
 #include "engine/plan_placements.h"
 #include "engine/port_preselection.h"
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 #include "midi/loopback/driver.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
@@ -53,8 +53,8 @@ std::vector<std::string> ListedNames(const Port& port) {
   return names;
 }
 
-PortLists ListPorts(engine::UpdateContext& context) {
-  return {ListedNames(context.InPort()), ListedNames(context.OutPort())};
+PortLists ListPorts(engine::UpdateSession& session) {
+  return {ListedNames(session.InPort()), ListedNames(session.OutPort())};
 }
 
 void PrintPorts(const PortLists& ports) {
@@ -192,25 +192,25 @@ struct RunResult {
   bool interrupted = false;
 };
 
-RunResult RunUpdate(ConsoleUi& ui, engine::UpdateContext& context, protocol::TraceFile* trace,
+RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::TraceFile* trace,
                     StopSignals& stopSignals) {
   if (trace) {
-    context.SetMessageTrace(
+    session.SetMessageTrace(
         [trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
           trace->Write(engine::TraceMark(direction), message);
         });
   }
-  context.StartReplyTimer();
+  session.StartReplyTimer();
   stopSignals.RunStarting();
-  context.StartUpdate();
+  session.StartUpdate();
   const bool stopAsked =
-      stopSignals.WaitForStopOrEnd([&context] { return !context.WorkerRunning(); }, kWorkerEndPoll);
+      stopSignals.WaitForStopOrEnd([&session] { return !session.WorkerRunning(); }, kWorkerEndPoll);
   if (stopAsked) {
-    context.OnDestroy();
-    context.JoinWorker();
+    session.OnDestroy();
+    session.JoinWorker();
   } else {
-    context.JoinWorker();
-    context.OnDestroy();
+    session.JoinWorker();
+    session.OnDestroy();
   }
   // A signal just as the run ended still counts.
   const bool interrupted = stopSignals.RunOver() || stopAsked;
@@ -229,11 +229,11 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   if (options.simulate) simulated = std::make_unique<SimulatedUnit>(options.unit);
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
 
-  // The trace outlives the context, whose reply timer may still write to it.
+  // The trace outlives the session, whose reply timer may still write to it.
   std::unique_ptr<protocol::TraceFile> trace;
   ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
-  engine::UpdateContext context(ui, driver);
-  const PortLists ports = ListPorts(context);
+  engine::UpdateSession session(ui, driver);
+  const PortLists ports = ListPorts(session);
   if (options.list) {
     PrintPorts(ports);
     return kExitCompleted;
@@ -269,7 +269,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   }
 
   ui.SelectPorts(choice.in, choice.out);
-  const RunResult run = RunUpdate(ui, context, trace.get(), stopSignals);
+  const RunResult run = RunUpdate(ui, session, trace.get(), stopSignals);
   if (run.interrupted) {
     ui.Finish();
     ReportError(run.completed ? "interrupted after the update completed."

@@ -83,7 +83,7 @@ TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
     const std::size_t changes = view_.changes;
     GetParam().close(logic_);
     if (logic_) {
-      EXPECT_FALSE(logic_->Context().WorkerRunning()) << "the worker is joined";
+      EXPECT_FALSE(logic_->Session().WorkerRunning()) << "the worker is joined";
     }
     return changes;
   });
@@ -118,7 +118,7 @@ TEST_P(ClosingWithAnErrorBoxOpen, ClosesTheBoxAndTheWorkerRestoresNothing) {
     ASSERT_EQ(view_.boxes.size(), 1u);
     EXPECT_EQ(view_.boxes[0].text, "Time out error(1)");
     if (logic_) {
-      EXPECT_FALSE(logic_->Context().WorkerRunning());
+      EXPECT_FALSE(logic_->Session().WorkerRunning());
     }
     // The worker was held in its box; the controls it would have restored
     // stay as the run left them.
@@ -140,7 +140,7 @@ TEST_F(ClosingFixture, AWorkerCallStillQueuedWhenTheWindowClosesNeverRuns) {
     // text) waits in the queue.
     AwaitAQueuedCall(loop_);
     logic_->OnDestroy();
-    EXPECT_FALSE(logic_->Context().WorkerRunning());
+    EXPECT_FALSE(logic_->Session().WorkerRunning());
   });
   loop_.Call([&] {
     EXPECT_TRUE(view_.steps.empty()) << "a call queued before closing ran after it";

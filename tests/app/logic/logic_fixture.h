@@ -122,7 +122,7 @@ class LogicFixture : public ::testing::Test {
   }
   bool WaitForTheWorkerToEnd() {
     return WaitOnUiFor(
-        [](MainDialogLogic& logic, FakeView&) { return !logic.Context().WorkerRunning(); });
+        [](MainDialogLogic& logic, FakeView&) { return !logic.Session().WorkerRunning(); });
   }
   void DismissErrorBox() {
     OnUi([](MainDialogLogic&, FakeView& view) { view.DismissErrorBox(); });

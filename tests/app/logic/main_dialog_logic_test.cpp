@@ -111,7 +111,7 @@ TEST_F(LogicFixture, ACompletedRunWaitsForRescanBeforeTheNextExecute) {
 
   ASSERT_TRUE(WaitForTheWorkerToEnd());
   OnUi([](MainDialogLogic& logic, FakeView& view) {
-    logic.Context().JoinWorker();
+    logic.Session().JoinWorker();
     EXPECT_EQ(view.texts[DialogControl::kStatusText], "Version update completed.");
     std::vector<std::string> expectedSteps;
     for (int step = 0; step <= 10; ++step) expectedSteps.push_back(std::to_string(step) + "/10");
@@ -204,7 +204,7 @@ TEST_P(CommandDuringARun, SaysInProgressAndTheRunGoesOn) {
   OnUi([](MainDialogLogic& logic, FakeView& view) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "In Progress.");
-    EXPECT_TRUE(logic.Context().WorkerRunning());
+    EXPECT_TRUE(logic.Session().WorkerRunning());
     EXPECT_FALSE(view.ended);
   });
   EXPECT_EQ(State(), DialogState::kRunning);
@@ -230,7 +230,7 @@ TEST_F(LogicFixture, EnterAfterACompletedRunDoesNothing) {
   Open(1);
   Press([](MainDialogLogic& logic) { logic.OnEnterKey(); });
   ASSERT_TRUE(WaitForTheWorkerToEnd());
-  OnUi([](MainDialogLogic& logic, FakeView&) { logic.Context().JoinWorker(); });
+  OnUi([](MainDialogLogic& logic, FakeView&) { logic.Session().JoinWorker(); });
   ASSERT_EQ(State(), DialogState::kCompleted);
   const std::uint32_t identityRequests = units_[0]->Unit().Count(CommandKind::kIdentity);
 
@@ -239,7 +239,7 @@ TEST_F(LogicFixture, EnterAfterACompletedRunDoesNothing) {
   OnUi([](MainDialogLogic& logic, FakeView& view) {
     EXPECT_TRUE(view.boxes.empty()) << view.boxes.front().text;
     EXPECT_FALSE(view.ended);
-    EXPECT_FALSE(logic.Context().WorkerRunning());
+    EXPECT_FALSE(logic.Session().WorkerRunning());
     EXPECT_EQ(view.texts[DialogControl::kStatusText], "Version update completed.");
   });
   EXPECT_EQ(State(), DialogState::kCompleted);
@@ -319,7 +319,7 @@ TEST_P(PortsChangedAfterListing, ExecuteSaysThePortCannotBeOpenedAndWritesToNoOt
   OnUi([&](MainDialogLogic& logic, FakeView& view) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, c.text);
-    EXPECT_FALSE(logic.Context().WorkerRunning());
+    EXPECT_FALSE(logic.Session().WorkerRunning());
   });
   EXPECT_EQ(State(), DialogState::kReady);
   // No run started: nothing was sent anywhere, and no input is open.

@@ -29,14 +29,14 @@ inline constexpr std::int32_t kEngineOk = 0;
 inline constexpr std::int32_t kEngineFailed = -1;
 inline constexpr std::uint32_t kReplyTimerPeriodMs = 1;
 
-class UpdateContext {
+class UpdateSession {
  public:
-  UpdateContext(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings = {});
+  UpdateSession(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings = {});
   // Closes the reply slot if the owner has not, stops the timer, joins any
   // worker, then releases the ports.
-  ~UpdateContext();
-  UpdateContext(const UpdateContext&) = delete;
-  UpdateContext& operator=(const UpdateContext&) = delete;
+  ~UpdateSession();
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
 
   // Starts the 1 ms timer that runs the reply dispatcher.
   void StartReplyTimer();

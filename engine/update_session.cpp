@@ -1,4 +1,4 @@
-#include "engine/update_context.h"
+#include "engine/update_session.h"
 
 #include "engine/update_run.h"
 #include "resources/string_table.h"
@@ -9,7 +9,7 @@ using resources::kIdsCantOpenMidiIn;
 using resources::kIdsCantOpenMidiOut;
 using resources::kIdsInProgress;
 
-UpdateContext::UpdateContext(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings)
+UpdateSession::UpdateSession(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings)
     : ui_(ui),
       timings_(timings),
       inPort_(driver),
@@ -20,7 +20,7 @@ UpdateContext::UpdateContext(UserInterface& ui, midi::MidiDriver& driver, Engine
       dispatcher_(queue_, sender_, slot_),
       workerUi_(ui_, slot_) {}
 
-UpdateContext::~UpdateContext() {
+UpdateSession::~UpdateSession() {
   // A worker still running must end at its next wait instead of sitting out
   // a time-out against a dispatcher that no longer runs.
   if (!slot_.IsClosing()) slot_.Close();
@@ -30,14 +30,14 @@ UpdateContext::~UpdateContext() {
   inPort_.Close();
 }
 
-void UpdateContext::StartReplyTimer() {
+void UpdateSession::StartReplyTimer() {
   // Not started, no answer is ever taken: every wait of a run then times out
   // and the run ends with that failure's error text.
   static_cast<void>(
       timer_.Start(std::chrono::milliseconds(kReplyTimerPeriodMs), [this] { HandleReplies(); }));
 }
 
-void UpdateContext::StartUpdate() {
+void UpdateSession::StartUpdate() {
   // A worker that has restored the controls may still be finishing its last
   // calls; until it has ended, Execute counts as a run in progress.
   if (updateInProgress_.load() || workerRunning_.load()) {
@@ -66,10 +66,10 @@ void UpdateContext::StartUpdate() {
   // Nothing left over from earlier traffic may count as an answer in this run.
   slot_.Reset();
   workerRunning_.store(true);
-  worker_ = std::thread(&UpdateContext::RunWorker, this);
+  worker_ = std::thread(&UpdateSession::RunWorker, this);
 }
 
-void UpdateContext::OnDestroy() {
+void UpdateSession::OnDestroy() {
   // The slot closes first, so a send that fails because its port has just
   // gone is already known as the window closing and ends the run quietly.
   slot_.Close();
@@ -77,17 +77,17 @@ void UpdateContext::OnDestroy() {
   inPort_.Close();
 }
 
-void UpdateContext::JoinWorker() {
+void UpdateSession::JoinWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
-void UpdateContext::RunWorker() {
+void UpdateSession::RunWorker() {
   UpdateRun run(workerUi_, slot_, sender_, dispatcher_, timings_);
   ReportEnd(run.UpdateWorker());
   workerRunning_.store(false);
 }
 
-void UpdateContext::ReportEnd(const RunOutcome& outcome) {
+void UpdateSession::ReportEnd(const RunOutcome& outcome) {
   switch (outcome.kind) {
     case RunOutcome::Kind::kDone:
       workerUi_.SetStatusText(std::string(resources::LoadString(resources::kIdsUpdateCompleted)));
