@@ -12,21 +12,25 @@ namespace vessa::resources {
 namespace {
 
 TEST(StringTable, HoldsEveryTextExactly) {
-  const std::pair<int, const char*> expected[] = {
-      {101, "About ORVANE Vessa Series Updater(&A)..."},
-      {102, "Time out error(1)"},
-      {103, "Time out error(2)"},
-      {104, "Time out error(3)"},
-      {105, "Illegal device connected."},
-      {106, "Please use the firmware update mode."},
-      {107, "Transfer error occurred."},
-      {108, "Version update completed."},
-      {109, "In Progress."},
-      {110, "Can't open MIDI In device."},
-      {111, "Error"},
-      {113, "Can't open MIDI Out device."},
-      {114, "Erasing Flash memory."},
-      {115, "Data transmit  %d / %d "},
+  struct Entry {
+    int id;
+    const char* text;
+  };
+  const Entry expected[] = {
+      {.id = 101, .text = "About ORVANE Vessa Series Updater(&A)..."},
+      {.id = 102, .text = "Time out error(1)"},
+      {.id = 103, .text = "Time out error(2)"},
+      {.id = 104, .text = "Time out error(3)"},
+      {.id = 105, .text = "Illegal device connected."},
+      {.id = 106, .text = "Please use the firmware update mode."},
+      {.id = 107, .text = "Transfer error occurred."},
+      {.id = 108, .text = "Version update completed."},
+      {.id = 109, .text = "In Progress."},
+      {.id = 110, .text = "Can't open MIDI In device."},
+      {.id = 111, .text = "Error"},
+      {.id = 113, .text = "Can't open MIDI Out device."},
+      {.id = 114, .text = "Erasing Flash memory."},
+      {.id = 115, .text = "Data transmit  %d / %d "},
   };
   for (const auto& [id, text] : expected) EXPECT_EQ(LoadString(id), text) << id;
   EXPECT_EQ(LoadString(112), "");
@@ -40,8 +44,15 @@ TEST(StringTable, FormatsNumbersInOrder) {
 }
 
 TEST(FirmwareImages, HaveThePlanSizesAndTags) {
-  const std::pair<int, std::size_t> sizes[] = {
-      {142, 143360}, {133, 118784}, {129, 501408}, {139, 4096}, {136, 6946816}};
+  struct Image {
+    int id;
+    std::size_t size;
+  };
+  const Image sizes[] = {{.id = 142, .size = 143360},
+                         {.id = 133, .size = 118784},
+                         {.id = 129, .size = 501408},
+                         {.id = 139, .size = 4096},
+                         {.id = 136, .size = 6946816}};
   for (const auto& [id, size] : sizes) {
     const auto image = FirmwareImage(id);
     ASSERT_TRUE(image.has_value()) << id;

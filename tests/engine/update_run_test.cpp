@@ -7,6 +7,8 @@
 #include "engine/update_plan.h"
 #include "resources/string_table.h"
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::engine::testing {
 namespace {
@@ -16,6 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using unit::CommandKind;
+using vessa::testing::NameOfCase;
 
 constexpr std::uint32_t kFullPlanWrites = 1884;
 constexpr std::uint32_t kSkippedBootWrites = 1849;
@@ -29,12 +32,12 @@ std::string Status(int id) {
 struct FailureCase {
   const char* name;
   std::vector<std::string> faults;
-  bool preload;
-  protocol::Identity identity;
-  EngineTimings timings;
+  bool preload = false;
+  protocol::Identity identity = unit::kDefaultUnitIdentity;
+  EngineTimings timings = GenerousTimings();
   int expectedError;
-  std::uint32_t expectedErases;  // erase commands on the wire
-  std::uint32_t expectedWrites;  // write commands on the wire
+  std::uint32_t expectedErases = 0;  // erase commands on the wire
+  std::uint32_t expectedWrites = 0;  // write commands on the wire
 };
 
 // Test listings show the case, not its bytes.
@@ -64,7 +67,6 @@ TEST_P(UpdateFailure, ReportsOnceRestoresControlsAndStops) {
   EXPECT_EQ(rig.Unit().Count(CommandKind::kWrite), c.expectedWrites);
 }
 
-constexpr protocol::Identity kUnitV2 = unit::kDefaultUnitIdentity;
 constexpr protocol::Identity kUnitV1 = {0x6E, 0x00, 0x01, 0x00};
 constexpr protocol::Identity kUnknownMember = {0x6E, 0x00, 0x03, 0x00};
 
@@ -74,116 +76,79 @@ constexpr std::uint32_t kWritesBefore129 = 29 + 35;
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, UpdateFailure,
     ::testing::Values(
-        FailureCase{"IdentityUnanswered",
-                    {"identity:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::identityWait),
-                    102,
-                    0,
-                    0},
-        FailureCase{"IdentityAnsweredWithError",
-                    {"identity:1:error=5"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    105,
-                    0,
-                    0},
-        FailureCase{"IdentityRefused", {}, false, kUnknownMember, GenerousTimings(), 105, 0, 0},
+        FailureCase{.name = "IdentityUnanswered",
+                    .faults = {"identity:1:drop"},
+                    .timings = ShortWait(&EngineTimings::identityWait),
+                    .expectedError = 102},
+        FailureCase{.name = "IdentityAnsweredWithError",
+                    .faults = {"identity:1:error=5"},
+                    .expectedError = 105},
+        FailureCase{.name = "IdentityRefused",
+                    .faults = {},
+                    .identity = kUnknownMember,
+                    .expectedError = 105},
         // The older member passes the model check and gets as far as enter-update.
-        FailureCase{"OlderMemberPassesModelCheck",
-                    {"enter:1:error=3"},
-                    false,
-                    kUnitV1,
-                    GenerousTimings(),
-                    107,
-                    0,
-                    0},
-        FailureCase{"EnterUpdateUnanswered",
-                    {"enter:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::enterUpdateWait),
-                    102,
-                    0,
-                    0},
+        FailureCase{.name = "OlderMemberPassesModelCheck",
+                    .faults = {"enter:1:error=3"},
+                    .identity = kUnitV1,
+                    .expectedError = 107},
+        FailureCase{.name = "EnterUpdateUnanswered",
+                    .faults = {"enter:1:drop"},
+                    .timings = ShortWait(&EngineTimings::enterUpdateWait),
+                    .expectedError = 102},
         FailureCase{
-            "NotInUpdateMode", {"enter:1:error=11"}, false, kUnitV2, GenerousTimings(), 106, 0, 0},
+            .name = "NotInUpdateMode", .faults = {"enter:1:error=11"}, .expectedError = 106},
         FailureCase{
-            "EnterUpdateError", {"enter:1:error=3"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
-        FailureCase{"BootReadUnanswered",
-                    {"read:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::bootReadWait),
-                    107,
-                    0,
-                    0},
+            .name = "EnterUpdateError", .faults = {"enter:1:error=3"}, .expectedError = 107},
+        FailureCase{.name = "BootReadUnanswered",
+                    .faults = {"read:1:drop"},
+                    .timings = ShortWait(&EngineTimings::bootReadWait),
+                    .expectedError = 107},
         FailureCase{
-            "BootReadFailsCheck", {"read:1:corrupt"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
-        FailureCase{
-            "BootReadError", {"read:1:error=5"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
+            .name = "BootReadFailsCheck", .faults = {"read:1:corrupt"}, .expectedError = 107},
+        FailureCase{.name = "BootReadError", .faults = {"read:1:error=5"}, .expectedError = 107},
         // A missing erase answer is never followed by a second erase command.
-        FailureCase{"EraseUnanswered",
-                    {"erase:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::eraseWait),
-                    104,
-                    1,
-                    0},
-        FailureCase{"EraseErrorSevenTimes",
-                    {"erase:1-7:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    7,
-                    0},
-        FailureCase{"ChunkUnanswered32Times",
-                    {"write:1-32:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::writeChunkWait),
-                    103,
-                    2,
-                    32},
-        FailureCase{"ChunkError32Times",
-                    {"write:1-32:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    2,
-                    32},
+        FailureCase{.name = "EraseUnanswered",
+                    .faults = {"erase:1:drop"},
+                    .timings = ShortWait(&EngineTimings::eraseWait),
+                    .expectedError = 104,
+                    .expectedErases = 1},
+        FailureCase{.name = "EraseErrorSevenTimes",
+                    .faults = {"erase:1-7:error=3"},
+                    .expectedError = 107,
+                    .expectedErases = 7},
+        FailureCase{.name = "ChunkUnanswered32Times",
+                    .faults = {"write:1-32:drop"},
+                    .timings = ShortWait(&EngineTimings::writeChunkWait),
+                    .expectedError = 103,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
+        FailureCase{.name = "ChunkError32Times",
+                    .faults = {"write:1-32:error=3"},
+                    .expectedError = 107,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
         // The kind of the last failure picks the text.
-        FailureCase{"ThirtyOneMissingThenError",
-                    {"write:1-31:drop", "write:32:error=3"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::writeChunkWait),
-                    107,
-                    2,
-                    32},
+        FailureCase{.name = "ThirtyOneMissingThenError",
+                    .faults = {"write:1-31:drop", "write:32:error=3"},
+                    .timings = ShortWait(&EngineTimings::writeChunkWait),
+                    .expectedError = 107,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
         // Steps 8 to 10 never run; erases of steps 1, 2, 4 and 6 did.
-        FailureCase{"Image129Fails",
-                    {"write:65-96:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    4,
-                    kWritesBefore129 + 32},
-        FailureCase{"FinishUnanswered",
-                    {"finish:1:drop"},
-                    true,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::finishWait),
-                    107,
-                    kSkippedBootErases,
-                    kSkippedBootWrites}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FailureCase{.name = "Image129Fails",
+                    .faults = {"write:65-96:error=3"},
+                    .expectedError = 107,
+                    .expectedErases = 4,
+                    .expectedWrites = kWritesBefore129 + 32},
+        FailureCase{.name = "FinishUnanswered",
+                    .faults = {"finish:1:drop"},
+                    .preload = true,
+                    .timings = ShortWait(&EngineTimings::finishWait),
+                    .expectedError = 107,
+                    .expectedErases = kSkippedBootErases,
+                    .expectedWrites = kSkippedBootWrites}),
+    NameOfCase());
 
 TEST(UpdateFailureDetail, EnterUpdateTimeOutKeepsErasingText) {
   UnitRig rig(WithFaults({"enter:1:drop"}));
@@ -216,7 +181,7 @@ struct SuccessCase {
   const char* name;
   std::vector<std::string> faults;
   bool preload;
-  EngineTimings timings;
+  EngineTimings timings = GenerousTimings();
   std::uint32_t expectedErases;
   std::uint32_t expectedWrites;
 };
@@ -248,31 +213,28 @@ TEST_P(UpdateSuccess, CompletesWithEveryImageInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     SuccessTable, UpdateSuccess,
-    ::testing::Values(
-        SuccessCase{
-            "FreshUnitFullPlan", {}, false, GenerousTimings(), kFullPlanErases, kFullPlanWrites},
-        // An erase that errs six times, a chunk that fails 31 times and the
-        // next chunk that does so again, and a finish answered with an error.
-        SuccessCase{
-            "SurvivableFaults",
-            {"erase:1-6:error=3", "write:1-31:error=4", "write:33-63:error=4", "finish:1:error=5"},
-            true,
-            GenerousTimings(),
-            kSkippedBootErases + 6,
-            kSkippedBootWrites + 62},
-        // The late answer speaks for its chunk; the re-sent copy's answer is
-        // collected before the next chunk goes out.
-        SuccessCase{"LateAnswerSpeaksForTheResentChunk",
-                    {"write:2:delay=450"},
-                    true,
-                    [] {
-                      EngineTimings t = GenerousTimings();
-                      t.writeChunkWait = std::chrono::milliseconds(300);
-                      return t;
-                    }(),
-                    kSkippedBootErases,
-                    kSkippedBootWrites + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(SuccessCase{.name = "FreshUnitFullPlan",
+                                  .faults = {},
+                                  .preload = false,
+                                  .expectedErases = kFullPlanErases,
+                                  .expectedWrites = kFullPlanWrites},
+                      // An erase that errs six times, a chunk that fails 31 times and the
+                      // next chunk that does so again, and a finish answered with an error.
+                      SuccessCase{.name = "SurvivableFaults",
+                                  .faults = {"erase:1-6:error=3", "write:1-31:error=4",
+                                             "write:33-63:error=4", "finish:1:error=5"},
+                                  .preload = true,
+                                  .expectedErases = kSkippedBootErases + 6,
+                                  .expectedWrites = kSkippedBootWrites + 62},
+                      // The late answer speaks for its chunk; the re-sent copy's answer is
+                      // collected before the next chunk goes out.
+                      SuccessCase{.name = "LateAnswerSpeaksForTheResentChunk",
+                                  .faults = {"write:2:delay=450"},
+                                  .preload = true,
+                                  .timings = ShortWait(&EngineTimings::writeChunkWait, 300ms),
+                                  .expectedErases = kSkippedBootErases,
+                                  .expectedWrites = kSkippedBootWrites + 1}),
+    NameOfCase());
 
 TEST(UpdateSuccessDetail, EveryCopyThatGoesOutIsToldWithItsNumber) {
   UnitRig rig(WithFaults({"erase:1:error=3", "write:2-3:error=3"}, true));
@@ -293,12 +255,8 @@ TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
   // Clear one bit of the tag's last byte in the unit's flash with a plain
   // write: the run must see the difference and rewrite the whole boot area.
   UnitRig tampered(WithFaults({}, true));
-  {
-    std::vector<std::uint8_t> message(protocol::WriteCommandSize(1));
-    const std::uint8_t changed = 0x20;  // "1.0 " where the tag ends in '0' (0x30)
-    protocol::BuildWriteCommand(message.data(), 0x6E, &changed, kBootTagAddress + 3, 1);
-    tampered.Unit().Receive(message);
-  }
+  const std::uint8_t changed = 0x20;  // "1.0 " where the tag ends in '0' (0x30)
+  tampered.Unit().Receive(vessa::testing::WriteCommand(kBootTagAddress + 3, {changed}));
   RecordingUi ui;
   UpdateSession session(ui, tampered.Driver(), GenerousTimings());
   RunOnce(session);
