@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/update_plan.h"
+#include "resources/firmware.h"
 #include "resources/string_table.h"
 #include "tests/engine/engine_rig.h"
 #include "tests/support/case_name.h"
@@ -20,13 +21,43 @@ using ::testing::Not;
 using unit::CommandKind;
 using vessa::testing::NameOfCase;
 
-constexpr std::uint32_t kFullPlanWrites = 1884;
-constexpr std::uint32_t kSkippedBootWrites = 1849;
+// The bytes the plan sends of an image: its whole size, or the plan's length.
+std::uint32_t PlannedBytes(std::int32_t imageId) {
+  for (const PlanStep& step : UpdatePlan) {
+    if (step.kind != kPlanWrite || step.imageId != imageId) continue;
+    const auto bytes = PlannedImageBytes(imageId, step.length);
+    return bytes ? static_cast<std::uint32_t>(bytes->size()) : 0;
+  }
+  return 0;
+}
+
+// Write commands on the wire for an image when no chunk is sent again.
+std::uint32_t ChunksOf(std::int32_t imageId) {
+  return (PlannedBytes(imageId) + kWriteChunkSize - 1) / kWriteChunkSize;
+}
+
+std::uint32_t FullPlanWrites() {
+  std::uint32_t writes = 0;
+  for (const PlanStep& step : UpdatePlan) {
+    if (step.kind == kPlanWrite) writes += ChunksOf(step.imageId);
+  }
+  return writes;
+}
+
+// Counted from the images built in, so that the suite holds for real images
+// too; with the plan's own images they are 1884 and 1849.
+const std::uint32_t kFullPlanWrites = FullPlanWrites();
+const std::uint32_t kSkippedBootWrites = kFullPlanWrites - ChunksOf(kBootImageId);
 constexpr std::uint32_t kFullPlanErases = 5;
 constexpr std::uint32_t kSkippedBootErases = 4;
 
 std::string Status(int id) {
   return "status:" + std::string(resources::LoadString(id));
+}
+
+// The status text while the chunk at `offset` of `total` bytes goes out.
+std::string DataTransmit(std::uint32_t offset, std::uint32_t total) {
+  return "status:Data transmit  " + std::to_string(offset) + " / " + std::to_string(total) + " ";
 }
 
 struct FailureCase {
@@ -71,7 +102,7 @@ constexpr protocol::Identity kUnitV1 = {0x6E, 0x00, 0x01, 0x00};
 constexpr protocol::Identity kUnknownMember = {0x6E, 0x00, 0x03, 0x00};
 
 // Writes on the wire before image 129 on a fresh unit: images 133 and 142.
-constexpr std::uint32_t kWritesBefore129 = 29 + 35;
+const std::uint32_t kWritesBefore129 = ChunksOf(133) + ChunksOf(142);
 
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, UpdateFailure,
@@ -255,8 +286,12 @@ TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
   // Clear one bit of the tag's last byte in the unit's flash with a plain
   // write: the run must see the difference and rewrite the whole boot area.
   UnitRig tampered(WithFaults({}, true));
-  const std::uint8_t changed = 0x20;  // "1.0 " where the tag ends in '0' (0x30)
-  tampered.Unit().Receive(vessa::testing::WriteCommand(kBootTagAddress + 3, {changed}));
+  const std::uint32_t last = kBootTagAddress + kBootTagLength - 1;
+  const std::uint8_t tagEnd = resources::FirmwareImage(kBootImageId)->data()[last];
+  ASSERT_NE(tagEnd, 0) << "the tag's last byte has no bit to clear";
+  const std::uint8_t changed = tagEnd & (tagEnd - 1);  // its lowest set bit cleared
+  tampered.Unit().Receive(vessa::testing::WriteCommand(last, {changed}));
+  ASSERT_EQ(tampered.Unit().Flash(last, 1), std::vector<std::uint8_t>{changed});
   RecordingUi ui;
   UpdateSession session(ui, tampered.Driver(), GenerousTimings());
   RunOnce(session);
@@ -279,14 +314,18 @@ TEST(UpdateSuccessDetail, MatchingBootAreaTagSkipsStepsFourAndFiveOnly) {
                                  "step:5/10", "step:6/10", "step:7/10", "step:8/10", "step:9/10",
                                  "step:10/10"));
   const auto statuses = ui.CallsStartingWith("status:");
-  // The text shows the bytes acknowledged before each chunk, never the total.
-  EXPECT_THAT(statuses, Contains("status:Data transmit  0 / 501408 "));
-  EXPECT_THAT(statuses, Contains("status:Data transmit  499712 / 501408 "));
-  EXPECT_THAT(statuses, Not(Contains("status:Data transmit  501408 / 501408 ")));
-  EXPECT_THAT(statuses, Contains("status:Data transmit  0 / 4096 "));
-  EXPECT_THAT(statuses, Not(Contains("status:Data transmit  4096 / 4096 ")));
+  // The text shows the bytes acknowledged before each chunk, never the
+  // total: for image 129 (501408 bytes) from "0 / 501408" to
+  // "499712 / 501408".
+  const std::uint32_t image129 = PlannedBytes(129);
+  EXPECT_THAT(statuses, Contains(DataTransmit(0, image129)));
+  EXPECT_THAT(statuses, Contains(DataTransmit((ChunksOf(129) - 1) * kWriteChunkSize, image129)));
+  EXPECT_THAT(statuses, Not(Contains(DataTransmit(image129, image129))));
+  const std::uint32_t image139 = PlannedBytes(139);
+  EXPECT_THAT(statuses, Contains(DataTransmit(0, image139)));
+  EXPECT_THAT(statuses, Not(Contains(DataTransmit(image139, image139))));
   // Image 136 goes out with the plan's length.
-  EXPECT_THAT(statuses, Contains("status:Data transmit  6942720 / 6946816 "));
+  EXPECT_THAT(statuses, Contains(DataTransmit(0x6A0000 - kWriteChunkSize, 0x6A0000)));
 }
 
 }  // namespace
