@@ -2,7 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/update_plan.h"
 #include "resources/firmware.h"
@@ -10,6 +18,8 @@
 
 namespace vessa::resources {
 namespace {
+
+constexpr int kImageIds[] = {129, 133, 136, 139, 142};
 
 TEST(StringTable, HoldsEveryTextExactly) {
   struct Entry {
@@ -66,8 +76,68 @@ TEST(FirmwareImages, HaveThePlanSizesAndTags) {
   EXPECT_FALSE(FirmwareImage(130).has_value());
 }
 
+#if defined(__linux__)
+// One line of /proc/self/maps: an address range and what is mapped there.
+struct Mapping {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  std::string permissions;
+  std::string path;
+};
+
+std::vector<Mapping> ProcessMappings() {
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    Mapping mapping;
+    char permissions[5] = {};
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s %*x %*x:%*x %*u %n",
+                    &mapping.begin, &mapping.end, permissions, &pathAt) < 3) {
+      continue;
+    }
+    mapping.permissions = permissions;
+    if (pathAt > 0) mapping.path = line.substr(static_cast<std::size_t>(pathAt));
+    mappings.push_back(std::move(mapping));
+  }
+  return mappings;
+}
+#endif
+
+// Every byte of each image lies in the executable file's own mappings, none
+// of them writable: the bytes are read where the loader put them, never
+// copied to the heap or into memory the program could change.
 TEST(FirmwareImages, AreReadInPlace) {
-  EXPECT_EQ(FirmwareImage(136)->data(), FirmwareImage(136)->data());
+#if defined(__linux__)
+  std::vector<std::pair<int, std::span<const std::uint8_t>>> images;
+  for (const int id : kImageIds) {
+    const auto image = FirmwareImage(id);
+    ASSERT_TRUE(image.has_value() && !image->empty()) << id;
+    images.emplace_back(id, *image);
+  }
+  // Read once the images are in hand, so that the mappings show wherever
+  // they are, even memory found for them just now.
+  const std::vector<Mapping> mappings = ProcessMappings();
+  const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const auto& [id, image] : images) {
+    const auto first = reinterpret_cast<std::uintptr_t>(image.data());
+    const std::uintptr_t end = first + image.size();
+    // The image may span neighbouring mappings; each must qualify.
+    for (std::uintptr_t at = first; at < end;) {
+      const auto mapping = std::find_if(mappings.begin(), mappings.end(), [at](const Mapping& m) {
+        return m.begin <= at && at < m.end;
+      });
+      ASSERT_TRUE(mapping != mappings.end())
+          << "image " << id << ": byte " << at - first << " lies in no mapping";
+      EXPECT_EQ(mapping->path, executable) << "image " << id << ": byte " << at - first;
+      EXPECT_EQ(mapping->permissions.find('w'), std::string::npos)
+          << "image " << id << " is writable: " << mapping->permissions;
+      at = mapping->end;
+    }
+  }
+#else
+  GTEST_SKIP() << "the process's mappings are read from /proc/self/maps, which only Linux has";
+#endif
 }
 
 TEST(FirmwareImages, FitTheRegionsErasedForThem) {
