@@ -41,12 +41,28 @@ class RecordingUi : public UserInterface {
   void SetProgressPos(std::int32_t position) override { Record("pos:" + std::to_string(position)); }
   void RestoreControls() override { Record("restore"); }
   void EnableExecute(bool enable) override { Record(enable ? "execute:1" : "execute:0"); }
-  // Kept apart from the other calls: one a command, "COMMAND:COPY".
-  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds) override {
+  // Kept apart from the other calls: one a command, "COMMAND:COPY", and
+  // with it how long the run waits and when it began to.
+  struct Await {
+    Command command;
+    std::int32_t copy;
+    std::chrono::milliseconds wait;
+    std::chrono::steady_clock::time_point at;
+  };
+  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds wait) override {
+    const auto at = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
-    awaits_.push_back(std::to_string(static_cast<int>(command)) + ":" + std::to_string(copy));
+    awaits_.push_back({command, copy, wait, at});
   }
   std::vector<std::string> Awaits() const {
+    std::vector<std::string> awaits;
+    for (const Await& await : AwaitDetails()) {
+      awaits.push_back(std::to_string(static_cast<int>(await.command)) + ":" +
+                       std::to_string(await.copy));
+    }
+    return awaits;
+  }
+  std::vector<Await> AwaitDetails() const {
     std::lock_guard lock(mutex_);
     return awaits_;
   }
@@ -73,7 +89,7 @@ class RecordingUi : public UserInterface {
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
-  std::vector<std::string> awaits_;
+  std::vector<Await> awaits_;
 };
 
 // The loopback driver with one device served by a virtual unit, listed first.

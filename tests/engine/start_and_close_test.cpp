@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <set>
 
 #include "engine/engine_timings.h"
 #include "resources/string_table.h"
@@ -17,16 +19,39 @@ using ::testing::IsEmpty;
 using unit::CommandKind;
 using vessa::testing::NameOfCase;
 
-TEST(EngineTimings, DefaultsAreTheRealValues) {
-  const EngineTimings t;
-  EXPECT_EQ(t.identityWait, 30000ms);
-  EXPECT_EQ(t.enterUpdateWait, 30000ms);
-  EXPECT_EQ(t.finishWait, 30000ms);
-  EXPECT_EQ(t.bootReadWait, 60000ms);
-  EXPECT_EQ(t.eraseWait, 60000ms);
-  EXPECT_EQ(t.writeChunkWait, 1000ms);
-  EXPECT_EQ(t.retryPause, 100ms);
-  EXPECT_EQ(t.enterUpdatePause, 500ms);
+// A session given no timings waits the real times: each command's wait, as
+// the run tells it, and the pauses, which a run can only make longer.
+TEST(DefaultTimings, ARunWaitsTheRealTimes) {
+  // One erase refused once, so that a copy goes out after the retry pause.
+  UnitRig rig(WithFaults({"erase:1:error=3"}, true));
+  RecordingUi ui;
+  UpdateSession session(ui, rig.Driver());
+  RunOnce(session);
+  ASSERT_THAT(ui.Errors(), IsEmpty());
+
+  std::map<Command, std::set<std::chrono::milliseconds::rep>> waits;
+  for (const auto& await : ui.AwaitDetails()) waits[await.command].insert(await.wait.count());
+  using Waits = std::set<std::chrono::milliseconds::rep>;
+  EXPECT_EQ(waits[Command::kIdentityRequest], Waits{30000});
+  EXPECT_EQ(waits[Command::kEnterUpdate], Waits{30000});
+  EXPECT_EQ(waits[Command::kBootAreaRead], Waits{60000});
+  EXPECT_EQ(waits[Command::kErase], Waits{60000});
+  EXPECT_EQ(waits[Command::kWriteChunk], Waits{1000});
+  EXPECT_EQ(waits[Command::kFinish], Waits{30000});
+
+  // From each command's send to the next: its answer, then the pause.
+  const auto awaits = ui.AwaitDetails();
+  const auto gapAfter = [&](Command command, std::int32_t copy) {
+    for (std::size_t i = 0; i + 1 < awaits.size(); ++i) {
+      if (awaits[i].command == command && awaits[i].copy == copy) {
+        return awaits[i + 1].at - awaits[i].at;
+      }
+    }
+    ADD_FAILURE() << "no copy " << copy << " of command " << static_cast<int>(command);
+    return std::chrono::steady_clock::duration::zero();
+  };
+  EXPECT_GE(gapAfter(Command::kEnterUpdate, 1), 500ms);
+  EXPECT_GE(gapAfter(Command::kErase, 1), 100ms);
 }
 
 struct PortFailureCase {
