@@ -198,7 +198,7 @@ TEST(UpdateFailureDetail, FailedBootReadLeavesFlashUntouchedAndStepAtZero) {
   EXPECT_EQ(rig.Unit().FirstImageNotInPlace(), std::nullopt);
 }
 
-TEST(UpdateFailureDetail, FailedImage129LeavesItsRegionAndTheSmallRegionErased) {
+TEST(UpdateFailureDetail, FailedImage129StopsAtStepSevenLeavingTheSmallRegionErased) {
   UnitRig rig(WithFaults({"write:65-96:error=3"}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
