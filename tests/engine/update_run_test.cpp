@@ -103,6 +103,10 @@ constexpr protocol::Identity kUnknownMember = {0x6E, 0x00, 0x03, 0x00};
 
 // Writes on the wire before image 129 on a fresh unit: images 133 and 142.
 const std::uint32_t kWritesBefore129 = ChunksOf(133) + ChunksOf(142);
+// Every copy of image 129's first chunk refused ("write:65-96:error=3" with
+// the plan's own images).
+const std::string kImage129Fails = "write:" + std::to_string(kWritesBefore129 + 1) + "-" +
+                                   std::to_string(kWritesBefore129 + 32) + ":error=3";
 
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, UpdateFailure,
@@ -168,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .expectedWrites = 32},
         // Steps 8 to 10 never run; erases of steps 1, 2, 4 and 6 did.
         FailureCase{.name = "Image129Fails",
-                    .faults = {"write:65-96:error=3"},
+                    .faults = {kImage129Fails},
                     .expectedError = 107,
                     .expectedErases = 4,
                     .expectedWrites = kWritesBefore129 + 32},
@@ -199,7 +203,7 @@ TEST(UpdateFailureDetail, FailedBootReadLeavesFlashUntouchedAndStepAtZero) {
 }
 
 TEST(UpdateFailureDetail, FailedImage129StopsAtStepSevenLeavingTheSmallRegionErased) {
-  UnitRig rig(WithFaults({"write:65-96:error=3"}));
+  UnitRig rig(WithFaults({kImage129Fails}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
   RunOnce(session);
