@@ -12,7 +12,7 @@ constexpr std::uint8_t kNonCommercial = 0x7D;
 Bytes SysEx(std::size_t size, std::uint32_t seed) {
   Bytes message(size);
   for (std::size_t i = 0; i < size; ++i) {
-    message[i] = static_cast<std::uint8_t>((seed * 31 + i * 7) & 0x7F);
+    message[i] = static_cast<std::uint8_t>((std::size_t{seed} * 31 + i * 7) & 0x7F);
   }
   const std::uint8_t head[] = {protocol::kSysExStart, kNonCommercial,
                                static_cast<std::uint8_t>((seed >> 7) & 0x7F),
