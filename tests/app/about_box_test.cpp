@@ -10,6 +10,7 @@
 
 #include "dialog_fixture.h"
 #include "qt_test_environment.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::app::testing {
 namespace {
@@ -50,14 +51,14 @@ TEST_F(DialogFixture, AboutItemOpensTheBoxWithTheFixedNameInAnyInstance) {
 }
 
 struct AboutCommandCase {
-  const char* what;
+  const char* name;
   unsigned commandId;
   std::function<void(QWidget&)> close;
 };
 
 // Test listings show the case, not its bytes.
 void PrintTo(const AboutCommandCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class AboutCommand : public DialogFixture,
@@ -79,12 +80,14 @@ void PressEscape(QWidget& box) {
   QTest::keyClick(&box, Qt::Key_Escape);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainDialog, AboutCommand,
-                         ::testing::Values(AboutCommandCase{"OK", 0x10, ClickOk},
-                                           AboutCommandCase{"Escape", 0x10, PressEscape},
-                                           // Only the command's upper bits name it.
-                                           AboutCommandCase{"low bits set", 0x1F, ClickOk}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    MainDialog, AboutCommand,
+    ::testing::Values(AboutCommandCase{.name = "OK", .commandId = 0x10, .close = ClickOk},
+                      AboutCommandCase{.name = "Escape", .commandId = 0x10, .close = PressEscape},
+                      // Only the command's upper bits name it.
+                      AboutCommandCase{
+                          .name = "low bits set", .commandId = 0x1F, .close = ClickOk}),
+    vessa::testing::NameOfCase());
 
 TEST_F(DialogFixture, F1OpensTheAboutBox) {
   Open(1);

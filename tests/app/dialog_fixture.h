@@ -11,47 +11,27 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "app/dialog_templates.h"
 #include "app/main_dialog.h"
 #include "engine/engine_timings.h"
-#include "engine/plan_placements.h"
-#include "midi/loopback/driver.h"
-#include "unit/loopback_unit.h"
+#include "tests/support/dialog_cases.h"
+#include "tests/support/loopback_rig.h"
+#include "tests/support/test_timings.h"
 
 namespace vessa::app::testing {
 
-inline constexpr const char* kUnitPortName = "ORVANE Vessa Series";
-
-// Waits that matter end fast; pauses are short.
-inline engine::EngineTimings FastTimings() {
-  using std::chrono::milliseconds;
-  engine::EngineTimings timings;
-  timings.identityWait = milliseconds(2000);
-  timings.enterUpdateWait = milliseconds(2000);
-  timings.finishWait = milliseconds(2000);
-  timings.bootReadWait = milliseconds(2000);
-  timings.eraseWait = milliseconds(2000);
-  timings.retryPause = milliseconds(5);
-  timings.enterUpdatePause = milliseconds(5);
-  return timings;
-}
-
-// A run that stays waiting for the unit's identity until the window closes.
-inline engine::EngineTimings WaitingTimings() {
-  engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(600000);
-  return timings;
-}
+using vessa::testing::GenerousTimings;
+using vessa::testing::kUnitPortName;
+using vessa::testing::ShortWait;
+using vessa::testing::WaitingTimings;
 
 enum class ControlState { kReady, kRunning, kCompleted, kOther };
 
 class DialogFixture : public ::testing::Test {
  protected:
-  void Open(int instanceNumber, engine::EngineTimings timings = FastTimings()) {
-    dialog_ = std::make_unique<MainDialog>(instanceNumber, *driver_, timings);
+  void Open(int instanceNumber, engine::EngineTimings timings = GenerousTimings()) {
+    dialog_ = std::make_unique<MainDialog>(instanceNumber, rig_.Driver(), timings);
     dialog_->show();
     // Keys go where the focus is, and only an active window has focus.
     dialog_->activateWindow();
@@ -98,10 +78,8 @@ class DialogFixture : public ::testing::Test {
     return ControlState::kOther;
   }
 
-  std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
-  // Devices that never answer, and virtual units; both outlive the dialog.
-  std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
-  std::vector<std::unique_ptr<unit::LoopbackUnit>> units_;
+  // The devices outlive the dialog.
+  vessa::testing::LoopbackRig rig_;
   std::unique_ptr<MainDialog> dialog_;
 };
 

@@ -10,6 +10,7 @@
 #include "dialog_fixture.h"
 #include "qt_test_environment.h"
 #include "seen_box.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::app::testing {
 namespace {
@@ -28,19 +29,19 @@ void TabTo(const char* id) {
 }
 
 struct FocusCase {
-  const char* what;
+  const char* name;
   const char* control;
 };
 
 void PrintTo(const FocusCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class EnterOnAFocusedControl : public DialogFixture,
                                public ::testing::WithParamInterface<FocusCase> {};
 
 TEST_P(EnterOnAFocusedControl, StartsTheUpdateAndTheDialogStaysOpen) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   TabTo(GetParam().control);
   PressEnterWhereTheFocusIs();
@@ -48,16 +49,17 @@ TEST_P(EnterOnAFocusedControl, StartsTheUpdateAndTheDialogStaysOpen) {
   EXPECT_EQ(State(), ControlState::kRunning);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainDialog, EnterOnAFocusedControl,
-                         ::testing::Values(FocusCase{"Execute", control_name::kOk},
-                                           FocusCase{"Exit", control_name::kCancel},
-                                           FocusCase{"Rescan Device", control_name::kRescanDevice},
-                                           FocusCase{"status field", control_name::kStatusText}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    MainDialog, EnterOnAFocusedControl,
+    ::testing::Values(FocusCase{.name = "Execute", .control = control_name::kOk},
+                      FocusCase{.name = "Exit", .control = control_name::kCancel},
+                      FocusCase{.name = "Rescan Device", .control = control_name::kRescanDevice},
+                      FocusCase{.name = "status field", .control = control_name::kStatusText}),
+    vessa::testing::NameOfCase());
 
 // After a completed run Execute waits for Rescan Device, and so does Enter.
 TEST_F(DialogFixture, EnterAfterACompletedRunDoesNothing) {
-  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName));
+  rig_.AddUnit(kUnitPortName);
   Open(1);
   PressEnterWhereTheFocusIs();
   ASSERT_TRUE(WaitUntil([&] { return !dialog_->Session().WorkerRunning(); }));
@@ -76,10 +78,8 @@ TEST_F(DialogFixture, EnterAfterACompletedRunDoesNothing) {
 
 // The error box gives the focus back to the dialog; Enter then tries again.
 TEST_F(DialogFixture, EnterAfterAnErrorBoxStartsTheUpdateAgain) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
-  engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(50);
-  Open(1, timings);
+  rig_.AddSilentDevice(kUnitPortName);
+  Open(1, ShortWait(&engine::EngineTimings::identityWait, std::chrono::milliseconds(50)));
   {
     SeenBox seen;
     ModalWatcher watcher(RecordAndDismiss(seen), dialog_.get());

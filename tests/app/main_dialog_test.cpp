@@ -10,14 +10,17 @@
 #include "dialog_fixture.h"
 #include "qt_test_environment.h"
 #include "seen_box.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::app::testing {
 namespace {
 
+using vessa::testing::NameOfCase;
+
 // ---- Preselection -------------------------------------------------------
 
 struct PreselectionCase {
-  const char* what;
+  const char* name;
   int instance;
   std::vector<std::string> ports;
   int expected;
@@ -25,7 +28,7 @@ struct PreselectionCase {
 
 // Test listings show the case, not its bytes.
 void PrintTo(const PreselectionCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class Preselection : public DialogFixture,
@@ -33,7 +36,7 @@ class Preselection : public DialogFixture,
 
 TEST_P(Preselection, SelectsTheLastPortNamedForTheInstance) {
   const PreselectionCase& c = GetParam();
-  for (const std::string& name : c.ports) silentDevices_.push_back(driver_->AddDevice(name));
+  for (const std::string& name : c.ports) rig_.AddSilentDevice(name);
   Open(c.instance);
 
   for (QComboBox* list : {&MidiIn(), &MidiOut()}) {
@@ -51,35 +54,46 @@ const std::string kJapaneseName =
 INSTANTIATE_TEST_SUITE_P(
     MainDialog, Preselection,
     ::testing::Values(
-        PreselectionCase{"instance 1, exact name", 1, {"Midi Through", "USB Audio Device"}, 1},
-        PreselectionCase{"instance 1, maker's name", 1, {"ORVANE Vessa Series", "Other"}, 0},
-        PreselectionCase{"instance 2, numbered name",
-                         2,
-                         {"USB Audio Device", "USB Audio Device (2)", "Other"},
-                         1},
-        PreselectionCase{
-            "instance 2, bare names only", 2, {"USB Audio Device", "ORVANE Vessa Series"}, -1},
-        PreselectionCase{"letter case differs",
-                         1,
-                         {"usb audio device", "ORVANE VESSA SERIES", "Usb Audio Device"},
-                         -1},
-        PreselectionCase{"the last match wins over an earlier base name",
-                         1,
-                         {"USB Audio Device", "Other", "ORVANE Vessa Series", "Other"},
-                         2},
-        PreselectionCase{"Japanese name, instance 1", 1, {"Other", kJapaneseName}, 1},
-        PreselectionCase{"Japanese name, instance 3",
-                         3,
-                         {kJapaneseName + " (3)", kJapaneseName, "USB Audio Device (2)"},
-                         0},
-        PreselectionCase{"no devices at all", 1, {}, -1}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+        PreselectionCase{.name = "instance 1, exact name",
+                         .instance = 1,
+                         .ports = {"Midi Through", "USB Audio Device"},
+                         .expected = 1},
+        PreselectionCase{.name = "instance 1, maker's name",
+                         .instance = 1,
+                         .ports = {"ORVANE Vessa Series", "Other"},
+                         .expected = 0},
+        PreselectionCase{.name = "instance 2, numbered name",
+                         .instance = 2,
+                         .ports = {"USB Audio Device", "USB Audio Device (2)", "Other"},
+                         .expected = 1},
+        PreselectionCase{.name = "instance 2, bare names only",
+                         .instance = 2,
+                         .ports = {"USB Audio Device", "ORVANE Vessa Series"},
+                         .expected = -1},
+        PreselectionCase{.name = "letter case differs",
+                         .instance = 1,
+                         .ports = {"usb audio device", "ORVANE VESSA SERIES", "Usb Audio Device"},
+                         .expected = -1},
+        PreselectionCase{.name = "the last match wins over an earlier base name",
+                         .instance = 1,
+                         .ports = {"USB Audio Device", "Other", "ORVANE Vessa Series", "Other"},
+                         .expected = 2},
+        PreselectionCase{.name = "Japanese name, instance 1",
+                         .instance = 1,
+                         .ports = {"Other", kJapaneseName},
+                         .expected = 1},
+        PreselectionCase{.name = "Japanese name, instance 3",
+                         .instance = 3,
+                         .ports = {kJapaneseName + " (3)", kJapaneseName, "USB Audio Device (2)"},
+                         .expected = 0},
+        PreselectionCase{.name = "no devices at all", .instance = 1, .ports = {}, .expected = -1}),
+    NameOfCase());
 
 TEST_F(DialogFixture, RescanRebuildsTheListsAndPreselectsAgain) {
-  silentDevices_.push_back(driver_->AddDevice("Other"));
+  rig_.AddSilentDevice("Other");
   Open(1);
   MidiIn().setCurrentIndex(0);
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Rescan().click();
   EXPECT_EQ(MidiIn().count(), 2);
   EXPECT_EQ(MidiIn().currentIndex(), 1);
@@ -111,9 +125,7 @@ TEST_F(DialogFixture, TabOrderFollowsTheTemplate) {
 // ---- Update runs --------------------------------------------------------
 
 TEST_F(DialogFixture, ExecuteRunsTheUpdateToCompletion) {
-  unit::UnitOptions options;
-  options.planImages = engine::PlannedImagePlacements();
-  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName, options));
+  const unit::VirtualUnit& unit = rig_.AddUnit(kUnitPortName);
   Open(1);
   Execute().click();
   EXPECT_EQ(State(), ControlState::kRunning);
@@ -126,41 +138,31 @@ TEST_F(DialogFixture, ExecuteRunsTheUpdateToCompletion) {
   EXPECT_EQ(StepText().text(), "10/10");
   EXPECT_GT(Progress().maximum(), 0);
   EXPECT_EQ(Progress().value(), Progress().maximum());
-  EXPECT_EQ(units_[0]->Unit().FirstImageNotInPlace(), std::nullopt);
+  EXPECT_EQ(unit.FirstImageNotInPlace(), std::nullopt);
 
   EXPECT_EQ(State(), ControlState::kCompleted) << "Execute waits for Rescan Device";
   Rescan().click();
   EXPECT_EQ(State(), ControlState::kReady);
 }
 
-struct FailureCase {
-  const char* what;
-  bool unitAnswers;
-  protocol::Identity identity;
-  const char* text;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class FailedRun : public DialogFixture, public ::testing::WithParamInterface<FailureCase> {};
+class FailedRun : public DialogFixture,
+                  public ::testing::WithParamInterface<vessa::testing::FailedRunCase> {};
 
 TEST_P(FailedRun, ShowsOneErrorBoxThenTheControlsAreBack) {
-  const FailureCase& c = GetParam();
+  const vessa::testing::FailedRunCase& c = GetParam();
   if (c.unitAnswers) {
     unit::UnitOptions options;
     options.identity = c.identity;
-    units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName, options));
+    rig_.AddUnit(kUnitPortName, options);
   } else {
-    silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+    rig_.AddSilentDevice(kUnitPortName);
   }
-  engine::EngineTimings timings = FastTimings();
   // Only a unit that stays silent is waited out; an answering one gets the
   // whole generous wait, so a busy machine cannot turn its refusal into a
   // time-out.
-  if (!c.unitAnswers) timings.identityWait = std::chrono::milliseconds(50);
-  Open(1, timings);
+  Open(1, c.unitAnswers
+              ? GenerousTimings()
+              : ShortWait(&engine::EngineTimings::identityWait, std::chrono::milliseconds(50)));
 
   SeenBox seen;
   ModalWatcher watcher(RecordAndDismiss(seen), dialog_.get());
@@ -174,15 +176,11 @@ TEST_P(FailedRun, ShowsOneErrorBoxThenTheControlsAreBack) {
   EXPECT_EQ(State(), ControlState::kReady);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainDialog, FailedRun,
-    ::testing::Values(
-        FailureCase{"silent unit", false, {}, "Time out error(1)"},
-        FailureCase{"unknown model", true, {0x6E, 0x00, 0x03, 0x00}, "Illegal device connected."}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(MainDialog, FailedRun,
+                         ::testing::ValuesIn(vessa::testing::kFailedRunCases), NameOfCase());
 
 TEST_F(DialogFixture, ExecuteDuringARunSaysInProgressAndTheRunGoesOn) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   Execute().click();
   ASSERT_EQ(State(), ControlState::kRunning);
@@ -200,7 +198,7 @@ TEST_F(DialogFixture, ExecuteDuringARunSaysInProgressAndTheRunGoesOn) {
 }
 
 TEST_F(DialogFixture, EnterInAPortListStartsAnUpdateAndTheDialogStaysOpen) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   QTest::keyClick(&MidiIn(), Qt::Key_Return);
   EXPECT_EQ(State(), ControlState::kRunning);
@@ -210,19 +208,19 @@ TEST_F(DialogFixture, EnterInAPortListStartsAnUpdateAndTheDialogStaysOpen) {
 // ---- Closing ------------------------------------------------------------
 
 struct ClosingCase {
-  const char* what;
+  const char* name;
   std::function<void(MainDialog&)> close;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class ClosingDuringARun : public DialogFixture,
                           public ::testing::WithParamInterface<ClosingCase> {};
 
 TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  midi::loopback::LoopbackDevice& device = rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   Execute().click();
   ASSERT_EQ(State(), ControlState::kRunning);
@@ -235,26 +233,25 @@ TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_FALSE(dialog_->Session().WorkerRunning());
   EXPECT_FALSE(watcher.Handled()) << "a closing run shows no message: " << seen.text.toStdString();
-  const std::uint8_t identityReply[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0xF7};
-  EXPECT_FALSE(silentDevices_[0]->Send(identityReply)) << "the input port is still open";
+  EXPECT_FALSE(device.Send(vessa::testing::kHostInputProbe)) << "the input port is still open";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MainDialog, ClosingDuringARun,
-    ::testing::Values(ClosingCase{"Exit",
-                                  [](MainDialog& d) {
-                                    d.findChild<QPushButton*>(control_name::kCancel)->click();
-                                  }},
-                      ClosingCase{"Escape",
-                                  [](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-                      ClosingCase{"close box", [](MainDialog& d) { d.close(); }}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(ClosingCase{.name = "Exit",
+                                  .close =
+                                      [](MainDialog& d) {
+                                        d.findChild<QPushButton*>(control_name::kCancel)->click();
+                                      }},
+                      ClosingCase{
+                          .name = "Escape",
+                          .close = [](MainDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+                      ClosingCase{.name = "close box", .close = [](MainDialog& d) { d.close(); }}),
+    NameOfCase());
 
 TEST_F(DialogFixture, ClosingWhileAnErrorBoxHoldsTheWorkerClosesTheBoxToo) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
-  engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(20);
-  Open(1, timings);
+  rig_.AddSilentDevice(kUnitPortName);
+  Open(1, ShortWait(&engine::EngineTimings::identityWait, std::chrono::milliseconds(20)));
 
   ModalWatcher watcher([&](QWidget&) { dialog_->reject(); }, dialog_.get());
   Execute().click();

@@ -10,6 +10,7 @@
 #include "protocol/messages.h"
 #include "resources/string_table.h"
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::engine::testing {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using unit::CommandKind;
+using vessa::testing::NameOfCase;
 
 constexpr int kCompletes = 0;
 
@@ -79,52 +81,53 @@ TEST_P(AnswerOrder, EndsAsTheAnswersDecide) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LateLostAndOutOfTurn, AnswerOrder,
-                         ::testing::Values(
-                             // Chunk 2's answer comes after its wait, while its re-sent copy is
-                             // out; a later chunk is refused and must be sent again.
-                             AnswerOrderCase{"LateAnswerThenARefusedChunk",
-                                             {"write:2:delay=450", "write:10:error=3"},
-                                             WithChunkWait(300ms),
-                                             kCompletes,
-                                             3ms},
-                             // The late answer is an error; the re-sent copy's answer is a success.
-                             AnswerOrderCase{"LateErrorThenSuccessForTheResentCopy",
-                                             {"write:2:error=3,delay=450", "write:12:error=3"},
-                                             WithChunkWait(300ms),
-                                             kCompletes},
-                             // A unit that answers at once: the late answer and the re-sent copy's
-                             // reach the dispatcher together, and are still two answers.
-                             AnswerOrderCase{"TwoAnswersInOneDispatcherPass",
-                                             {"write:2:error=3,delay=450", "write:12:error=3"},
-                                             WithChunkWait(300ms),
-                                             kCompletes,
-                                             0ms},
-                             // The unit stalls on one copy; the copies re-sent meanwhile queue
-                             // behind it, so every answer for that chunk arrives after its wait.
-                             AnswerOrderCase{"SeveralCopiesAllAnsweredLate",
-                                             {"write:2:delay=700", "write:12:error=3"},
-                                             WithChunkWait(300ms),
-                                             kCompletes},
-                             // The enter-update command is answered twice; the second answer comes
-                             // in the pause after it, when nothing is owed, and must not end the
-                             // boot-area read's wait.
-                             AnswerOrderCase{
-                                 "AnAnswerWithNothingOwed",
-                                 {"enter:1:duplicate", "read:1:delay=200", "write:10:error=3"},
-                                 [] {
-                                   EngineTimings t = GenerousTimings();
-                                   t.enterUpdatePause = 2s;
-                                   return t;
-                                 }(),
-                                 kCompletes},
-                             // Every copy refused after a late answer: the error text, not a
-                             // completion.
-                             AnswerOrderCase{"LateAnswerThenAChunkRefusedForGood",
-                                             {"write:2:delay=450", "write:5-40:error=3"},
-                                             WithChunkWait(300ms),
-                                             resources::kIdsTransferError}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LateLostAndOutOfTurn, AnswerOrder,
+    ::testing::Values(
+        // Chunk 2's answer comes after its wait, while its re-sent copy is
+        // out; a later chunk is refused and must be sent again.
+        AnswerOrderCase{.name = "LateAnswerThenARefusedChunk",
+                        .faults = {"write:2:delay=450", "write:10:error=3"},
+                        .timings = WithChunkWait(300ms),
+                        .expectedError = kCompletes,
+                        .serviceTime = 3ms},
+        // The late answer is an error; the re-sent copy's answer is a success.
+        AnswerOrderCase{.name = "LateErrorThenSuccessForTheResentCopy",
+                        .faults = {"write:2:error=3,delay=450", "write:12:error=3"},
+                        .timings = WithChunkWait(300ms),
+                        .expectedError = kCompletes},
+        // A unit that answers at once: the late answer and the re-sent copy's
+        // reach the dispatcher together, and are still two answers.
+        AnswerOrderCase{.name = "TwoAnswersInOneDispatcherPass",
+                        .faults = {"write:2:error=3,delay=450", "write:12:error=3"},
+                        .timings = WithChunkWait(300ms),
+                        .expectedError = kCompletes,
+                        .serviceTime = 0ms},
+        // The unit stalls on one copy; the copies re-sent meanwhile queue
+        // behind it, so every answer for that chunk arrives after its wait.
+        AnswerOrderCase{.name = "SeveralCopiesAllAnsweredLate",
+                        .faults = {"write:2:delay=700", "write:12:error=3"},
+                        .timings = WithChunkWait(300ms),
+                        .expectedError = kCompletes},
+        // The enter-update command is answered twice; the second answer comes
+        // in the pause after it, when nothing is owed, and must not end the
+        // boot-area read's wait.
+        AnswerOrderCase{.name = "AnAnswerWithNothingOwed",
+                        .faults = {"enter:1:duplicate", "read:1:delay=200", "write:10:error=3"},
+                        .timings =
+                            [] {
+                              EngineTimings t = GenerousTimings();
+                              t.enterUpdatePause = 2s;
+                              return t;
+                            }(),
+                        .expectedError = kCompletes},
+        // Every copy refused after a late answer: the error text, not a
+        // completion.
+        AnswerOrderCase{.name = "LateAnswerThenAChunkRefusedForGood",
+                        .faults = {"write:2:delay=450", "write:5-40:error=3"},
+                        .timings = WithChunkWait(300ms),
+                        .expectedError = resources::kIdsTransferError}),
+    NameOfCase());
 
 // A result byte of 0xFF, which no well-formed message carries, answering each
 // kind of command: it is the unit's error, never the window closing, so the
@@ -154,13 +157,22 @@ TEST_P(GarbledResult, IsAnErrorAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     EachWait, GarbledResult,
     ::testing::Values(
-        GarbledResultCase{"Identity", "identity:1:error=255", resources::kIdsIllegalDevice},
-        GarbledResultCase{"EnterUpdate", "enter:1:error=255", resources::kIdsTransferError},
-        GarbledResultCase{"BootRead", "read:1:error=255", resources::kIdsTransferError},
-        GarbledResultCase{"EraseIsSentAgain", "erase:1:error=255", kCompletes},
-        GarbledResultCase{"ChunkIsSentAgain", "write:1:error=255", kCompletes},
-        GarbledResultCase{"Finish", "finish:1:error=255", kCompletes}),
-    [](const auto& info) { return std::string(info.param.name); });
+        GarbledResultCase{.name = "Identity",
+                          .fault = "identity:1:error=255",
+                          .expectedError = resources::kIdsIllegalDevice},
+        GarbledResultCase{.name = "EnterUpdate",
+                          .fault = "enter:1:error=255",
+                          .expectedError = resources::kIdsTransferError},
+        GarbledResultCase{.name = "BootRead",
+                          .fault = "read:1:error=255",
+                          .expectedError = resources::kIdsTransferError},
+        GarbledResultCase{
+            .name = "EraseIsSentAgain", .fault = "erase:1:error=255", .expectedError = kCompletes},
+        GarbledResultCase{
+            .name = "ChunkIsSentAgain", .fault = "write:1:error=255", .expectedError = kCompletes},
+        GarbledResultCase{
+            .name = "Finish", .fault = "finish:1:error=255", .expectedError = kCompletes}),
+    NameOfCase());
 
 // One copy of the updater, one unit after another: nothing the first run
 // left behind may decide the second.
@@ -246,14 +258,31 @@ TEST_P(RefusedSend, CountsAsThatAttemptsFailureWithoutAWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, RefusedSend,
-    ::testing::Values(
-        RefusedSendCase{"EnterUpdate", protocol::kEnterUpdate, 1, resources::kIdsTimeOut1},
-        RefusedSendCase{"BootRead", protocol::kRead, 1, resources::kIdsTransferError},
-        RefusedSendCase{"Erase", protocol::kErase, 1, resources::kIdsTimeOut3},
-        RefusedSendCase{"ChunkEveryTime", protocol::kWrite, 32, resources::kIdsTimeOut2},
-        RefusedSendCase{"ChunkThreeTimesThenSent", protocol::kWrite, 3, kCompletes},
-        RefusedSendCase{"Finish", protocol::kFinish, 1, resources::kIdsTransferError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(RefusedSendCase{.name = "EnterUpdate",
+                                      .command = protocol::kEnterUpdate,
+                                      .refusals = 1,
+                                      .expectedError = resources::kIdsTimeOut1},
+                      RefusedSendCase{.name = "BootRead",
+                                      .command = protocol::kRead,
+                                      .refusals = 1,
+                                      .expectedError = resources::kIdsTransferError},
+                      RefusedSendCase{.name = "Erase",
+                                      .command = protocol::kErase,
+                                      .refusals = 1,
+                                      .expectedError = resources::kIdsTimeOut3},
+                      RefusedSendCase{.name = "ChunkEveryTime",
+                                      .command = protocol::kWrite,
+                                      .refusals = 32,
+                                      .expectedError = resources::kIdsTimeOut2},
+                      RefusedSendCase{.name = "ChunkThreeTimesThenSent",
+                                      .command = protocol::kWrite,
+                                      .refusals = 3,
+                                      .expectedError = kCompletes},
+                      RefusedSendCase{.name = "Finish",
+                                      .command = protocol::kFinish,
+                                      .refusals = 1,
+                                      .expectedError = resources::kIdsTransferError}),
+    NameOfCase());
 
 // The trace shows the wire's order: no answer appears before the command it
 // answers, so at every line the answers seen never outnumber the commands.

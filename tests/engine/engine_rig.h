@@ -8,17 +8,17 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/plan_placements.h"
 #include "engine/update_session.h"
-#include "midi/loopback/driver.h"
-#include "unit/loopback_unit.h"
+#include "tests/support/loopback_rig.h"
+#include "tests/support/test_timings.h"
 
 namespace vessa::engine::testing {
 
 using namespace std::chrono_literals;
+using vessa::testing::GenerousTimings;
+using vessa::testing::ShortWait;
 
 // Records calls as short strings: "status:TEXT", "step:TEXT", "error:ID",
 // "range:LO-HI", "pos:N", "restore", "execute:0|1", "enable:ID:0|1".
@@ -41,12 +41,28 @@ class RecordingUi : public UserInterface {
   void SetProgressPos(std::int32_t position) override { Record("pos:" + std::to_string(position)); }
   void RestoreControls() override { Record("restore"); }
   void EnableExecute(bool enable) override { Record(enable ? "execute:1" : "execute:0"); }
-  // Kept apart from the other calls: one a command, "COMMAND:COPY".
-  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds) override {
+  // Kept apart from the other calls: one a command, "COMMAND:COPY", and
+  // with it how long the run waits and when it began to.
+  struct Await {
+    Command command;
+    std::int32_t copy;
+    std::chrono::milliseconds wait;
+    std::chrono::steady_clock::time_point at;
+  };
+  void AwaitingAnswer(Command command, std::int32_t copy, std::chrono::milliseconds wait) override {
+    const auto at = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
-    awaits_.push_back(std::to_string(static_cast<int>(command)) + ":" + std::to_string(copy));
+    awaits_.push_back({command, copy, wait, at});
   }
   std::vector<std::string> Awaits() const {
+    std::vector<std::string> awaits;
+    for (const Await& await : AwaitDetails()) {
+      awaits.push_back(std::to_string(static_cast<int>(await.command)) + ":" +
+                       std::to_string(await.copy));
+    }
+    return awaits;
+  }
+  std::vector<Await> AwaitDetails() const {
     std::lock_guard lock(mutex_);
     return awaits_;
   }
@@ -73,60 +89,26 @@ class RecordingUi : public UserInterface {
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
-  std::vector<std::string> awaits_;
+  std::vector<Await> awaits_;
 };
 
-// Waits long enough that only a broken answer path would hit them, and no pauses.
-inline EngineTimings GenerousTimings() {
-  EngineTimings t;
-  t.identityWait = t.enterUpdateWait = t.finishWait = 10s;
-  t.bootReadWait = t.eraseWait = 10s;
-  t.writeChunkWait = 10s;
-  t.retryPause = 1ms;
-  t.enterUpdatePause = 1ms;
-  return t;
-}
-
-// For runs whose point is a missing answer: only the wait under test is
-// short, so a busy machine cannot make any other answer miss its wait.
-inline EngineTimings ShortWait(std::chrono::milliseconds EngineTimings::*wait,
-                               std::chrono::milliseconds length = 100ms) {
-  EngineTimings t = GenerousTimings();
-  t.*wait = length;
-  return t;
-}
-
-// A unit that knows where the plan puts each image: for --preload and for
-// FirstImageNotInPlace.
-inline unit::UnitOptions WithPlanImages(unit::UnitOptions options) {
-  options.planImages = PlannedImagePlacements();
-  return options;
-}
-
-// The loopback driver with one device served by a virtual unit.
+// The loopback driver with one device served by a virtual unit, listed first.
 class UnitRig {
  public:
   explicit UnitRig(unit::UnitOptions options = {})
-      : driver_(midi::loopback::CreateLoopbackDriver()),
-        unit_(*driver_, unit::kDefaultUnitName, WithPlanImages(std::move(options))) {}
+      : unit_(rig_.AddUnit(unit::kDefaultUnitName, std::move(options))) {}
 
-  midi::MidiDriver& Driver() { return *driver_; }
-  unit::VirtualUnit& Unit() { return unit_.Unit(); }
+  midi::MidiDriver& Driver() { return rig_.Driver(); }
+  unit::VirtualUnit& Unit() { return unit_; }
 
   // Polls until the unit has received `count` commands of `kind`.
-  bool AwaitCount(unit::CommandKind kind, std::uint32_t count,
-                  std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Unit().Count(kind) < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+  bool AwaitCount(unit::CommandKind kind, std::uint32_t count) {
+    return vessa::testing::AwaitCount(unit_, kind, count);
   }
 
  private:
-  std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
-  unit::LoopbackUnit unit_;
+  vessa::testing::LoopbackRig rig_;
+  unit::VirtualUnit& unit_;
 };
 
 // Wraps a driver so that its outputs refuse every message `refuse` picks.
@@ -174,18 +156,17 @@ class RefusingSendDriver : public midi::MidiDriver {
 class TwoUnitRig {
  public:
   TwoUnitRig(unit::UnitOptions first, unit::UnitOptions second)
-      : driver_(midi::loopback::CreateLoopbackDriver()),
-        first_(*driver_, "first unit", WithPlanImages(std::move(first))),
-        second_(*driver_, "second unit", WithPlanImages(std::move(second))) {}
+      : first_(rig_.AddUnit("first unit", std::move(first))),
+        second_(rig_.AddUnit("second unit", std::move(second))) {}
 
-  midi::MidiDriver& Driver() { return *driver_; }
-  unit::VirtualUnit& First() { return first_.Unit(); }
-  unit::VirtualUnit& Second() { return second_.Unit(); }
+  midi::MidiDriver& Driver() { return rig_.Driver(); }
+  unit::VirtualUnit& First() { return first_; }
+  unit::VirtualUnit& Second() { return second_; }
 
  private:
-  std::unique_ptr<midi::loopback::LoopbackDriver> driver_;
-  unit::LoopbackUnit first_;
-  unit::LoopbackUnit second_;
+  vessa::testing::LoopbackRig rig_;
+  unit::VirtualUnit& first_;
+  unit::VirtualUnit& second_;
 };
 
 // Starts one run and waits for its worker to end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "unit/unit_options.h"
 
 namespace vessa::engine {
@@ -29,19 +30,32 @@ TEST_P(Preselect, PicksTheLastExactMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Preselect,
-    ::testing::Values(
-        PreselectCase{"FirstInstancePlainName", {"Other", "USB Audio Device"}, 1, 1},
-        PreselectCase{
-            "SecondInstanceNumberedName", {"USB Audio Device", "USB Audio Device (2)"}, 2, 1},
-        PreselectCase{"SecondInstanceIgnoresPlainName", {"USB Audio Device"}, 2, -1},
-        PreselectCase{"CaseMatters", {"usb audio device", "ORVANE VESSA SERIES"}, 1, -1},
-        PreselectCase{"LaterMatchWinsWhateverBaseName",
-                      {kJapanese, "ORVANE Vessa Series", "USB Audio Device"},
-                      1,
-                      2},
-        PreselectCase{"JapaneseName", {"x", kJapanese + " (12)"}, 12, 1},
-        PreselectCase{"NoPorts", {}, 1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(PreselectCase{.name = "FirstInstancePlainName",
+                                    .ports = {"Other", "USB Audio Device"},
+                                    .instance = 1,
+                                    .expected = 1},
+                      PreselectCase{.name = "SecondInstanceNumberedName",
+                                    .ports = {"USB Audio Device", "USB Audio Device (2)"},
+                                    .instance = 2,
+                                    .expected = 1},
+                      PreselectCase{.name = "SecondInstanceIgnoresPlainName",
+                                    .ports = {"USB Audio Device"},
+                                    .instance = 2,
+                                    .expected = -1},
+                      PreselectCase{.name = "CaseMatters",
+                                    .ports = {"usb audio device", "ORVANE VESSA SERIES"},
+                                    .instance = 1,
+                                    .expected = -1},
+                      PreselectCase{.name = "LaterMatchWinsWhateverBaseName",
+                                    .ports = {kJapanese, "ORVANE Vessa Series", "USB Audio Device"},
+                                    .instance = 1,
+                                    .expected = 2},
+                      PreselectCase{.name = "JapaneseName",
+                                    .ports = {"x", kJapanese + " (12)"},
+                                    .instance = 12,
+                                    .expected = 1},
+                      PreselectCase{.name = "NoPorts", .ports = {}, .instance = 1, .expected = -1}),
+    vessa::testing::NameOfCase());
 
 // The virtual unit keeps its name apart from the engine; the first copy of
 // the dialog must still find it among other ports.

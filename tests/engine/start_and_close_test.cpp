@@ -2,11 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <set>
 
 #include "engine/engine_timings.h"
 #include "resources/string_table.h"
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::engine::testing {
 namespace {
@@ -14,17 +17,41 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using unit::CommandKind;
+using vessa::testing::NameOfCase;
 
-TEST(EngineTimings, DefaultsAreTheRealValues) {
-  const EngineTimings t;
-  EXPECT_EQ(t.identityWait, 30000ms);
-  EXPECT_EQ(t.enterUpdateWait, 30000ms);
-  EXPECT_EQ(t.finishWait, 30000ms);
-  EXPECT_EQ(t.bootReadWait, 60000ms);
-  EXPECT_EQ(t.eraseWait, 60000ms);
-  EXPECT_EQ(t.writeChunkWait, 1000ms);
-  EXPECT_EQ(t.retryPause, 100ms);
-  EXPECT_EQ(t.enterUpdatePause, 500ms);
+// A session given no timings waits the real times: each command's wait, as
+// the run tells it, and the pauses, which a run can only make longer.
+TEST(DefaultTimings, ARunWaitsTheRealTimes) {
+  // One erase refused once, so that a copy goes out after the retry pause.
+  UnitRig rig(WithFaults({"erase:1:error=3"}, true));
+  RecordingUi ui;
+  UpdateSession session(ui, rig.Driver());
+  RunOnce(session);
+  ASSERT_THAT(ui.Errors(), IsEmpty());
+
+  std::map<Command, std::set<std::chrono::milliseconds::rep>> waits;
+  for (const auto& await : ui.AwaitDetails()) waits[await.command].insert(await.wait.count());
+  using Waits = std::set<std::chrono::milliseconds::rep>;
+  EXPECT_EQ(waits[Command::kIdentityRequest], Waits{30000});
+  EXPECT_EQ(waits[Command::kEnterUpdate], Waits{30000});
+  EXPECT_EQ(waits[Command::kBootAreaRead], Waits{60000});
+  EXPECT_EQ(waits[Command::kErase], Waits{60000});
+  EXPECT_EQ(waits[Command::kWriteChunk], Waits{1000});
+  EXPECT_EQ(waits[Command::kFinish], Waits{30000});
+
+  // From each command's send to the next: its answer, then the pause.
+  const auto awaits = ui.AwaitDetails();
+  const auto gapAfter = [&](Command command, std::int32_t copy) {
+    for (std::size_t i = 0; i + 1 < awaits.size(); ++i) {
+      if (awaits[i].command == command && awaits[i].copy == copy) {
+        return awaits[i + 1].at - awaits[i].at;
+      }
+    }
+    ADD_FAILURE() << "no copy " << copy << " of command " << static_cast<int>(command);
+    return std::chrono::steady_clock::duration::zero();
+  };
+  EXPECT_GE(gapAfter(Command::kEnterUpdate, 1), 500ms);
+  EXPECT_GE(gapAfter(Command::kErase, 1), 100ms);
 }
 
 struct PortFailureCase {
@@ -55,11 +82,16 @@ TEST_P(StartUpdatePortFailure, ShowsTheMessageAndLeavesControlsAlone) {
   EXPECT_FALSE(session.WorkerRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, StartUpdatePortFailure,
-                         ::testing::Values(PortFailureCase{"NoOutputSelected", 0, -1, 113},
-                                           PortFailureCase{"NoSuchOutput", 0, 7, 113},
-                                           PortFailureCase{"NoInputSelected", -1, 0, 110}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, StartUpdatePortFailure,
+    ::testing::Values(
+        PortFailureCase{
+            .name = "NoOutputSelected", .inSelection = 0, .outSelection = -1, .expectedError = 113},
+        PortFailureCase{
+            .name = "NoSuchOutput", .inSelection = 0, .outSelection = 7, .expectedError = 113},
+        PortFailureCase{
+            .name = "NoInputSelected", .inSelection = -1, .outSelection = 0, .expectedError = 110}),
+    NameOfCase());
 
 TEST(StartUpdate, IdentityRequestThatCannotBeSentReportsTheOutputPort) {
   UnitRig rig;
@@ -112,21 +144,26 @@ TEST(StartUpdate, SecondRunAfterAFailedOneStartsAfresh) {
 }
 
 // Closing the window while the worker waits for each kind of answer.
-class CloseDuringWait : public ::testing::TestWithParam<CommandKind> {};
+struct WaitCase {
+  const char* name;
+  CommandKind kind;
+  const char* dropRule;  // leaves the run waiting for that answer
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CloseDuringWait : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(CloseDuringWait, EndsQuietly) {
-  const CommandKind kind = GetParam();
-  const std::map<CommandKind, const char*> dropRule = {
-      {CommandKind::kIdentity, "identity:1:drop"}, {CommandKind::kEnter, "enter:1:drop"},
-      {CommandKind::kRead, "read:1:drop"},         {CommandKind::kErase, "erase:1:drop"},
-      {CommandKind::kWrite, "write:1:drop"},
-  };
-  UnitRig rig(WithFaults({dropRule.at(kind)}));
+  const WaitCase& c = GetParam();
+  UnitRig rig(WithFaults({c.dropRule}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
   session.StartReplyTimer();
   session.StartUpdate();
-  ASSERT_TRUE(rig.AwaitCount(kind, 1));
+  ASSERT_TRUE(rig.AwaitCount(c.kind, 1));
   const std::size_t callsBeforeClose = ui.Calls().size();
   session.OnDestroy();
   session.JoinWorker();
@@ -137,10 +174,15 @@ TEST_P(CloseDuringWait, EndsQuietly) {
   EXPECT_FALSE(session.WorkerRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, CloseDuringWait,
-                         ::testing::Values(CommandKind::kIdentity, CommandKind::kEnter,
-                                           CommandKind::kRead, CommandKind::kErase,
-                                           CommandKind::kWrite));
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CloseDuringWait,
+    ::testing::Values(
+        WaitCase{.name = "Identity", .kind = CommandKind::kIdentity, .dropRule = "identity:1:drop"},
+        WaitCase{.name = "EnterUpdate", .kind = CommandKind::kEnter, .dropRule = "enter:1:drop"},
+        WaitCase{.name = "BootRead", .kind = CommandKind::kRead, .dropRule = "read:1:drop"},
+        WaitCase{.name = "Erase", .kind = CommandKind::kErase, .dropRule = "erase:1:drop"},
+        WaitCase{.name = "Chunk", .kind = CommandKind::kWrite, .dropRule = "write:1:drop"}),
+    NameOfCase());
 
 TEST(CloseDuringWait, DestroyingTheSessionMidRunEndsTheWorker) {
   UnitRig rig(WithFaults({"write:1:drop"}));

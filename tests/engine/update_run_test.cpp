@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "engine/update_plan.h"
+#include "resources/firmware.h"
 #include "resources/string_table.h"
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::engine::testing {
 namespace {
@@ -16,9 +19,35 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using unit::CommandKind;
+using vessa::testing::NameOfCase;
 
-constexpr std::uint32_t kFullPlanWrites = 1884;
-constexpr std::uint32_t kSkippedBootWrites = 1849;
+// The bytes the plan sends of an image: its whole size, or the plan's length.
+std::uint32_t PlannedBytes(std::int32_t imageId) {
+  for (const PlanStep& step : UpdatePlan) {
+    if (step.kind != kPlanWrite || step.imageId != imageId) continue;
+    const auto bytes = PlannedImageBytes(imageId, step.length);
+    return bytes ? static_cast<std::uint32_t>(bytes->size()) : 0;
+  }
+  return 0;
+}
+
+// Write commands on the wire for an image when no chunk is sent again.
+std::uint32_t ChunksOf(std::int32_t imageId) {
+  return (PlannedBytes(imageId) + kWriteChunkSize - 1) / kWriteChunkSize;
+}
+
+std::uint32_t FullPlanWrites() {
+  std::uint32_t writes = 0;
+  for (const PlanStep& step : UpdatePlan) {
+    if (step.kind == kPlanWrite) writes += ChunksOf(step.imageId);
+  }
+  return writes;
+}
+
+// Counted from the images built in, so that the suite holds for real images
+// too; with the plan's own images they are 1884 and 1849.
+const std::uint32_t kFullPlanWrites = FullPlanWrites();
+const std::uint32_t kSkippedBootWrites = kFullPlanWrites - ChunksOf(kBootImageId);
 constexpr std::uint32_t kFullPlanErases = 5;
 constexpr std::uint32_t kSkippedBootErases = 4;
 
@@ -26,15 +55,20 @@ std::string Status(int id) {
   return "status:" + std::string(resources::LoadString(id));
 }
 
+// The status text while the chunk at `offset` of `total` bytes goes out.
+std::string DataTransmit(std::uint32_t offset, std::uint32_t total) {
+  return "status:Data transmit  " + std::to_string(offset) + " / " + std::to_string(total) + " ";
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> faults;
-  bool preload;
-  protocol::Identity identity;
-  EngineTimings timings;
+  bool preload = false;
+  protocol::Identity identity = unit::kDefaultUnitIdentity;
+  EngineTimings timings = GenerousTimings();
   int expectedError;
-  std::uint32_t expectedErases;  // erase commands on the wire
-  std::uint32_t expectedWrites;  // write commands on the wire
+  std::uint32_t expectedErases = 0;  // erase commands on the wire
+  std::uint32_t expectedWrites = 0;  // write commands on the wire
 };
 
 // Test listings show the case, not its bytes.
@@ -64,126 +98,92 @@ TEST_P(UpdateFailure, ReportsOnceRestoresControlsAndStops) {
   EXPECT_EQ(rig.Unit().Count(CommandKind::kWrite), c.expectedWrites);
 }
 
-constexpr protocol::Identity kUnitV2 = unit::kDefaultUnitIdentity;
 constexpr protocol::Identity kUnitV1 = {0x6E, 0x00, 0x01, 0x00};
 constexpr protocol::Identity kUnknownMember = {0x6E, 0x00, 0x03, 0x00};
 
 // Writes on the wire before image 129 on a fresh unit: images 133 and 142.
-constexpr std::uint32_t kWritesBefore129 = 29 + 35;
+const std::uint32_t kWritesBefore129 = ChunksOf(133) + ChunksOf(142);
+// Every copy of image 129's first chunk refused ("write:65-96:error=3" with
+// the plan's own images).
+const std::string kImage129Fails = "write:" + std::to_string(kWritesBefore129 + 1) + "-" +
+                                   std::to_string(kWritesBefore129 + 32) + ":error=3";
 
 INSTANTIATE_TEST_SUITE_P(
     FailureTable, UpdateFailure,
     ::testing::Values(
-        FailureCase{"IdentityUnanswered",
-                    {"identity:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::identityWait),
-                    102,
-                    0,
-                    0},
-        FailureCase{"IdentityAnsweredWithError",
-                    {"identity:1:error=5"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    105,
-                    0,
-                    0},
-        FailureCase{"IdentityRefused", {}, false, kUnknownMember, GenerousTimings(), 105, 0, 0},
+        FailureCase{.name = "IdentityUnanswered",
+                    .faults = {"identity:1:drop"},
+                    .timings = ShortWait(&EngineTimings::identityWait),
+                    .expectedError = 102},
+        FailureCase{.name = "IdentityAnsweredWithError",
+                    .faults = {"identity:1:error=5"},
+                    .expectedError = 105},
+        FailureCase{.name = "IdentityRefused",
+                    .faults = {},
+                    .identity = kUnknownMember,
+                    .expectedError = 105},
         // The older member passes the model check and gets as far as enter-update.
-        FailureCase{"OlderMemberPassesModelCheck",
-                    {"enter:1:error=3"},
-                    false,
-                    kUnitV1,
-                    GenerousTimings(),
-                    107,
-                    0,
-                    0},
-        FailureCase{"EnterUpdateUnanswered",
-                    {"enter:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::enterUpdateWait),
-                    102,
-                    0,
-                    0},
+        FailureCase{.name = "OlderMemberPassesModelCheck",
+                    .faults = {"enter:1:error=3"},
+                    .identity = kUnitV1,
+                    .expectedError = 107},
+        FailureCase{.name = "EnterUpdateUnanswered",
+                    .faults = {"enter:1:drop"},
+                    .timings = ShortWait(&EngineTimings::enterUpdateWait),
+                    .expectedError = 102},
         FailureCase{
-            "NotInUpdateMode", {"enter:1:error=11"}, false, kUnitV2, GenerousTimings(), 106, 0, 0},
+            .name = "NotInUpdateMode", .faults = {"enter:1:error=11"}, .expectedError = 106},
         FailureCase{
-            "EnterUpdateError", {"enter:1:error=3"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
-        FailureCase{"BootReadUnanswered",
-                    {"read:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::bootReadWait),
-                    107,
-                    0,
-                    0},
+            .name = "EnterUpdateError", .faults = {"enter:1:error=3"}, .expectedError = 107},
+        FailureCase{.name = "BootReadUnanswered",
+                    .faults = {"read:1:drop"},
+                    .timings = ShortWait(&EngineTimings::bootReadWait),
+                    .expectedError = 107},
         FailureCase{
-            "BootReadFailsCheck", {"read:1:corrupt"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
-        FailureCase{
-            "BootReadError", {"read:1:error=5"}, false, kUnitV2, GenerousTimings(), 107, 0, 0},
+            .name = "BootReadFailsCheck", .faults = {"read:1:corrupt"}, .expectedError = 107},
+        FailureCase{.name = "BootReadError", .faults = {"read:1:error=5"}, .expectedError = 107},
         // A missing erase answer is never followed by a second erase command.
-        FailureCase{"EraseUnanswered",
-                    {"erase:1:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::eraseWait),
-                    104,
-                    1,
-                    0},
-        FailureCase{"EraseErrorSevenTimes",
-                    {"erase:1-7:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    7,
-                    0},
-        FailureCase{"ChunkUnanswered32Times",
-                    {"write:1-32:drop"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::writeChunkWait),
-                    103,
-                    2,
-                    32},
-        FailureCase{"ChunkError32Times",
-                    {"write:1-32:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    2,
-                    32},
+        FailureCase{.name = "EraseUnanswered",
+                    .faults = {"erase:1:drop"},
+                    .timings = ShortWait(&EngineTimings::eraseWait),
+                    .expectedError = 104,
+                    .expectedErases = 1},
+        FailureCase{.name = "EraseErrorSevenTimes",
+                    .faults = {"erase:1-7:error=3"},
+                    .expectedError = 107,
+                    .expectedErases = 7},
+        FailureCase{.name = "ChunkUnanswered32Times",
+                    .faults = {"write:1-32:drop"},
+                    .timings = ShortWait(&EngineTimings::writeChunkWait),
+                    .expectedError = 103,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
+        FailureCase{.name = "ChunkError32Times",
+                    .faults = {"write:1-32:error=3"},
+                    .expectedError = 107,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
         // The kind of the last failure picks the text.
-        FailureCase{"ThirtyOneMissingThenError",
-                    {"write:1-31:drop", "write:32:error=3"},
-                    false,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::writeChunkWait),
-                    107,
-                    2,
-                    32},
+        FailureCase{.name = "ThirtyOneMissingThenError",
+                    .faults = {"write:1-31:drop", "write:32:error=3"},
+                    .timings = ShortWait(&EngineTimings::writeChunkWait),
+                    .expectedError = 107,
+                    .expectedErases = 2,
+                    .expectedWrites = 32},
         // Steps 8 to 10 never run; erases of steps 1, 2, 4 and 6 did.
-        FailureCase{"Image129Fails",
-                    {"write:65-96:error=3"},
-                    false,
-                    kUnitV2,
-                    GenerousTimings(),
-                    107,
-                    4,
-                    kWritesBefore129 + 32},
-        FailureCase{"FinishUnanswered",
-                    {"finish:1:drop"},
-                    true,
-                    kUnitV2,
-                    ShortWait(&EngineTimings::finishWait),
-                    107,
-                    kSkippedBootErases,
-                    kSkippedBootWrites}),
-    [](const auto& info) { return std::string(info.param.name); });
+        FailureCase{.name = "Image129Fails",
+                    .faults = {kImage129Fails},
+                    .expectedError = 107,
+                    .expectedErases = 4,
+                    .expectedWrites = kWritesBefore129 + 32},
+        FailureCase{.name = "FinishUnanswered",
+                    .faults = {"finish:1:drop"},
+                    .preload = true,
+                    .timings = ShortWait(&EngineTimings::finishWait),
+                    .expectedError = 107,
+                    .expectedErases = kSkippedBootErases,
+                    .expectedWrites = kSkippedBootWrites}),
+    NameOfCase());
 
 TEST(UpdateFailureDetail, EnterUpdateTimeOutKeepsErasingText) {
   UnitRig rig(WithFaults({"enter:1:drop"}));
@@ -202,8 +202,8 @@ TEST(UpdateFailureDetail, FailedBootReadLeavesFlashUntouchedAndStepAtZero) {
   EXPECT_EQ(rig.Unit().FirstImageNotInPlace(), std::nullopt);
 }
 
-TEST(UpdateFailureDetail, FailedImage129LeavesItsRegionAndTheSmallRegionErased) {
-  UnitRig rig(WithFaults({"write:65-96:error=3"}));
+TEST(UpdateFailureDetail, FailedImage129StopsAtStepSevenLeavingTheSmallRegionErased) {
+  UnitRig rig(WithFaults({kImage129Fails}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
   RunOnce(session);
@@ -216,7 +216,7 @@ struct SuccessCase {
   const char* name;
   std::vector<std::string> faults;
   bool preload;
-  EngineTimings timings;
+  EngineTimings timings = GenerousTimings();
   std::uint32_t expectedErases;
   std::uint32_t expectedWrites;
 };
@@ -248,31 +248,28 @@ TEST_P(UpdateSuccess, CompletesWithEveryImageInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     SuccessTable, UpdateSuccess,
-    ::testing::Values(
-        SuccessCase{
-            "FreshUnitFullPlan", {}, false, GenerousTimings(), kFullPlanErases, kFullPlanWrites},
-        // An erase that errs six times, a chunk that fails 31 times and the
-        // next chunk that does so again, and a finish answered with an error.
-        SuccessCase{
-            "SurvivableFaults",
-            {"erase:1-6:error=3", "write:1-31:error=4", "write:33-63:error=4", "finish:1:error=5"},
-            true,
-            GenerousTimings(),
-            kSkippedBootErases + 6,
-            kSkippedBootWrites + 62},
-        // The late answer speaks for its chunk; the re-sent copy's answer is
-        // collected before the next chunk goes out.
-        SuccessCase{"LateAnswerSpeaksForTheResentChunk",
-                    {"write:2:delay=450"},
-                    true,
-                    [] {
-                      EngineTimings t = GenerousTimings();
-                      t.writeChunkWait = std::chrono::milliseconds(300);
-                      return t;
-                    }(),
-                    kSkippedBootErases,
-                    kSkippedBootWrites + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(SuccessCase{.name = "FreshUnitFullPlan",
+                                  .faults = {},
+                                  .preload = false,
+                                  .expectedErases = kFullPlanErases,
+                                  .expectedWrites = kFullPlanWrites},
+                      // An erase that errs six times, a chunk that fails 31 times and the
+                      // next chunk that does so again, and a finish answered with an error.
+                      SuccessCase{.name = "SurvivableFaults",
+                                  .faults = {"erase:1-6:error=3", "write:1-31:error=4",
+                                             "write:33-63:error=4", "finish:1:error=5"},
+                                  .preload = true,
+                                  .expectedErases = kSkippedBootErases + 6,
+                                  .expectedWrites = kSkippedBootWrites + 62},
+                      // The late answer speaks for its chunk; the re-sent copy's answer is
+                      // collected before the next chunk goes out.
+                      SuccessCase{.name = "LateAnswerSpeaksForTheResentChunk",
+                                  .faults = {"write:2:delay=450"},
+                                  .preload = true,
+                                  .timings = ShortWait(&EngineTimings::writeChunkWait, 300ms),
+                                  .expectedErases = kSkippedBootErases,
+                                  .expectedWrites = kSkippedBootWrites + 1}),
+    NameOfCase());
 
 TEST(UpdateSuccessDetail, EveryCopyThatGoesOutIsToldWithItsNumber) {
   UnitRig rig(WithFaults({"erase:1:error=3", "write:2-3:error=3"}, true));
@@ -293,12 +290,12 @@ TEST(UpdateSuccessDetail, TagDifferingInOneByteRewritesTheBootArea) {
   // Clear one bit of the tag's last byte in the unit's flash with a plain
   // write: the run must see the difference and rewrite the whole boot area.
   UnitRig tampered(WithFaults({}, true));
-  {
-    std::vector<std::uint8_t> message(protocol::WriteCommandSize(1));
-    const std::uint8_t changed = 0x20;  // "1.0 " where the tag ends in '0' (0x30)
-    protocol::BuildWriteCommand(message.data(), 0x6E, &changed, kBootTagAddress + 3, 1);
-    tampered.Unit().Receive(message);
-  }
+  const std::uint32_t last = kBootTagAddress + kBootTagLength - 1;
+  const std::uint8_t tagEnd = resources::FirmwareImage(kBootImageId)->data()[last];
+  ASSERT_NE(tagEnd, 0) << "the tag's last byte has no bit to clear";
+  const std::uint8_t changed = tagEnd & (tagEnd - 1);  // its lowest set bit cleared
+  tampered.Unit().Receive(vessa::testing::WriteCommand(last, {changed}));
+  ASSERT_EQ(tampered.Unit().Flash(last, 1), std::vector<std::uint8_t>{changed});
   RecordingUi ui;
   UpdateSession session(ui, tampered.Driver(), GenerousTimings());
   RunOnce(session);
@@ -321,14 +318,18 @@ TEST(UpdateSuccessDetail, MatchingBootAreaTagSkipsStepsFourAndFiveOnly) {
                                  "step:5/10", "step:6/10", "step:7/10", "step:8/10", "step:9/10",
                                  "step:10/10"));
   const auto statuses = ui.CallsStartingWith("status:");
-  // The text shows the bytes acknowledged before each chunk, never the total.
-  EXPECT_THAT(statuses, Contains("status:Data transmit  0 / 501408 "));
-  EXPECT_THAT(statuses, Contains("status:Data transmit  499712 / 501408 "));
-  EXPECT_THAT(statuses, Not(Contains("status:Data transmit  501408 / 501408 ")));
-  EXPECT_THAT(statuses, Contains("status:Data transmit  0 / 4096 "));
-  EXPECT_THAT(statuses, Not(Contains("status:Data transmit  4096 / 4096 ")));
+  // The text shows the bytes acknowledged before each chunk, never the
+  // total: for image 129 (501408 bytes) from "0 / 501408" to
+  // "499712 / 501408".
+  const std::uint32_t image129 = PlannedBytes(129);
+  EXPECT_THAT(statuses, Contains(DataTransmit(0, image129)));
+  EXPECT_THAT(statuses, Contains(DataTransmit((ChunksOf(129) - 1) * kWriteChunkSize, image129)));
+  EXPECT_THAT(statuses, Not(Contains(DataTransmit(image129, image129))));
+  const std::uint32_t image139 = PlannedBytes(139);
+  EXPECT_THAT(statuses, Contains(DataTransmit(0, image139)));
+  EXPECT_THAT(statuses, Not(Contains(DataTransmit(image139, image139))));
   // Image 136 goes out with the plan's length.
-  EXPECT_THAT(statuses, Contains("status:Data transmit  6942720 / 6946816 "));
+  EXPECT_THAT(statuses, Contains(DataTransmit(0x6A0000 - kWriteChunkSize, 0x6A0000)));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
@@ -59,14 +60,16 @@ TEST_P(PortChoice, ByIndexOrUniqueExactName) {
   EXPECT_EQ(error.empty(), index.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PortChoice,
-                         ::testing::Values(ChoiceCase{"Index", "2", 2},
-                                           ChoiceCase{"IndexOutOfRange", "4", -1},
-                                           ChoiceCase{"HugeIndex", "99999999999999999999999", -1},
-                                           ChoiceCase{"Name", "USB Audio Device", 0},
-                                           ChoiceCase{"NameInOtherCase", "usb audio device", -1},
-                                           ChoiceCase{"AmbiguousName", "Twin", -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortChoice,
+    ::testing::Values(
+        ChoiceCase{.name = "Index", .wanted = "2", .expected = 2},
+        ChoiceCase{.name = "IndexOutOfRange", .wanted = "4", .expected = -1},
+        ChoiceCase{.name = "HugeIndex", .wanted = "99999999999999999999999", .expected = -1},
+        ChoiceCase{.name = "Name", .wanted = "USB Audio Device", .expected = 0},
+        ChoiceCase{.name = "NameInOtherCase", .wanted = "usb audio device", .expected = -1},
+        ChoiceCase{.name = "AmbiguousName", .wanted = "Twin", .expected = -1}),
+    vessa::testing::NameOfCase());
 
 std::optional<CliOptions> Parse(std::vector<std::string> args, std::string& error) {
   return ParseCliOptions(args, error);

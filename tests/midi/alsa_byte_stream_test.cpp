@@ -15,13 +15,16 @@
 #include "midi/alsa/driver.h"
 #include "midi/alsa/input.h"
 #include "midi/alsa/port_names.h"
-#include "tests/midi/message_inbox.h"
+#include "tests/support/message_inbox.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::midi::alsa {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
+using vessa::testing::MessageInbox;
+using vessa::testing::SysEx;
 
 std::vector<Bytes> Frame(const std::vector<Bytes>& reads) {
   std::vector<Bytes> messages;
@@ -29,16 +32,6 @@ std::vector<Bytes> Frame(const std::vector<Bytes>& reads) {
       [&](std::span<const std::uint8_t> m) { messages.emplace_back(m.begin(), m.end()); });
   for (const Bytes& read : reads) framer.Feed(read);
   return messages;
-}
-
-// F0, `length - 2` data bytes covering every 7-bit value, F7.
-Bytes SysEx(std::size_t length) {
-  Bytes message(length);
-  message.front() = 0xF0;
-  for (std::size_t i = 1; i + 1 < length; ++i)
-    message[i] = static_cast<std::uint8_t>((i * 7) % 128);
-  message.back() = 0xF7;
-  return message;
 }
 
 Bytes Joined(const std::vector<Bytes>& pieces) {
@@ -54,29 +47,34 @@ TEST(SysExFramer, FramesMessagesOutOfTheStream) {
     std::vector<Bytes> expected;
   };
   const Case cases[] = {
-      {"whole message in one read", {{0xF0, 0x43, 0x10, 0xF7}}, {{0xF0, 0x43, 0x10, 0xF7}}},
-      {"split across reads",
-       {{0xF0, 0x43}, {0x10}, {0x20, 0xF7}},
-       {{0xF0, 0x43, 0x10, 0x20, 0xF7}}},
-      {"two messages in one read",
-       {{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7}},
-       {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}},
-      {"real-time bytes inside are skipped",
-       {{0xF0, 0x01, 0xF8}, {0xFE, 0x02, 0xFF, 0xF7}},
-       {{0xF0, 0x01, 0x02, 0xF7}}},
-      {"garbage between messages is dropped",
-       {{0x90, 0x40, 0x7F, 0xF0, 0x01, 0xF7, 0x05, 0xF7, 0xB0, 0x07, 0x64, 0xFA, 0xF0, 0x02, 0xF7}},
-       {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}},
-      {"channel status inside aborts the message",
-       {{0xF0, 0x01, 0x02, 0x90, 0x40, 0x7F, 0xF7, 0xF0, 0x03, 0xF7}},
-       {{0xF0, 0x03, 0xF7}}},
-      {"system common status inside aborts the message",
-       {{0xF0, 0x01, 0xF2, 0x00, 0xF7}, {0xF0, 0x04, 0xF7}},
-       {{0xF0, 0x04, 0xF7}}},
-      {"a new start abandons the unfinished message",
-       {{0xF0, 0x01, 0xF0, 0x02, 0xF7}},
-       {{0xF0, 0x02, 0xF7}}},
-      {"unfinished message is not handed on", {{0xF0, 0x01, 0x02}}, {}},
+      {.name = "whole message in one read",
+       .reads = {{0xF0, 0x43, 0x10, 0xF7}},
+       .expected = {{0xF0, 0x43, 0x10, 0xF7}}},
+      {.name = "split across reads",
+       .reads = {{0xF0, 0x43}, {0x10}, {0x20, 0xF7}},
+       .expected = {{0xF0, 0x43, 0x10, 0x20, 0xF7}}},
+      {.name = "two messages in one read",
+       .reads = {{0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7}},
+       .expected = {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}},
+      {.name = "real-time bytes inside are skipped",
+       .reads = {{0xF0, 0x01, 0xF8}, {0xFE, 0x02, 0xFF, 0xF7}},
+       .expected = {{0xF0, 0x01, 0x02, 0xF7}}},
+      {.name = "garbage between messages is dropped",
+       .reads = {{0x90, 0x40, 0x7F, 0xF0, 0x01, 0xF7, 0x05, 0xF7, 0xB0, 0x07, 0x64, 0xFA, 0xF0,
+                  0x02, 0xF7}},
+       .expected = {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}},
+      {.name = "channel status inside aborts the message",
+       .reads = {{0xF0, 0x01, 0x02, 0x90, 0x40, 0x7F, 0xF7, 0xF0, 0x03, 0xF7}},
+       .expected = {{0xF0, 0x03, 0xF7}}},
+      {.name = "system common status inside aborts the message",
+       .reads = {{0xF0, 0x01, 0xF2, 0x00, 0xF7}, {0xF0, 0x04, 0xF7}},
+       .expected = {{0xF0, 0x04, 0xF7}}},
+      {.name = "a new start abandons the unfinished message",
+       .reads = {{0xF0, 0x01, 0xF0, 0x02, 0xF7}},
+       .expected = {{0xF0, 0x02, 0xF7}}},
+      {.name = "unfinished message is not handed on",
+       .reads = {{0xF0, 0x01, 0x02}},
+       .expected = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,9 +88,9 @@ TEST(SysExFramer, LongMessageComesInPiecesOfTheReceiveBufferSize) {
     std::vector<std::size_t> pieces;
   };
   const Case cases[] = {
-      {kMaxSysExPiece, {kMaxSysExPiece}},
-      {kMaxSysExPiece + 1, {kMaxSysExPiece, 1}},
-      {20000, {kMaxSysExPiece, kMaxSysExPiece, 20000 - 2 * kMaxSysExPiece}},
+      {.length = kMaxSysExPiece, .pieces = {kMaxSysExPiece}},
+      {.length = kMaxSysExPiece + 1, .pieces = {kMaxSysExPiece, 1}},
+      {.length = 20000, .pieces = {kMaxSysExPiece, kMaxSysExPiece, 20000 - 2 * kMaxSysExPiece}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -160,10 +158,10 @@ TEST(WriteAll, WritesEveryByteThroughShortWritesAndFullSinks) {
     int fullEvery;
   };
   const Case cases[] = {
-      {"all at once", SIZE_MAX, 0},
-      {"one byte a write", 1, 0},
-      {"short writes", 333, 0},
-      {"short writes and a full sink every other call", 100, 2},
+      {.name = "all at once", .perWrite = SIZE_MAX, .fullEvery = 0},
+      {.name = "one byte a write", .perWrite = 1, .fullEvery = 0},
+      {.name = "short writes", .perWrite = 333, .fullEvery = 0},
+      {.name = "short writes and a full sink every other call", .perWrite = 100, .fullEvery = 2},
   };
   const Bytes message = SysEx(4700);
   for (const Case& c : cases) {
@@ -252,8 +250,9 @@ TEST(ByteStream, MessageCrossesAPseudoTerminalUnchangedBothWays) {
     int from;
     int to;
   };
-  const Direction directions[] = {{"master to slave", terminal.master, terminal.slave},
-                                  {"slave to master", terminal.slave, terminal.master}};
+  const Direction directions[] = {
+      {.name = "master to slave", .from = terminal.master, .to = terminal.slave},
+      {.name = "slave to master", .from = terminal.slave, .to = terminal.master}};
   for (const Direction& d : directions) {
     SCOPED_TRACE(d.name);
     MessageInbox collector;
@@ -330,11 +329,13 @@ TEST(PortNames, SubdevicesAreNamedOnlyWhenTheirNamesTellThemApart) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"single subdevice", {"Sub A"}, {"Dev"}},
-      {"distinct names", {"Port 1", "Port 2"}, {"Port 1", "Port 2"}},
-      {"same names", {"Dev", "Dev"}, {"Dev", "Dev"}},
-      {"one unnamed", {"Port 1", ""}, {"Dev", "Dev"}},
-      {"no subdevice", {}, {}},
+      {.name = "single subdevice", .subdevices = {"Sub A"}, .expected = {"Dev"}},
+      {.name = "distinct names",
+       .subdevices = {"Port 1", "Port 2"},
+       .expected = {"Port 1", "Port 2"}},
+      {.name = "same names", .subdevices = {"Dev", "Dev"}, .expected = {"Dev", "Dev"}},
+      {.name = "one unnamed", .subdevices = {"Port 1", ""}, .expected = {"Dev", "Dev"}},
+      {.name = "no subdevice", .subdevices = {}, .expected = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,9 +350,13 @@ TEST(PortNames, RepeatedNamesAreNumberedInListOrder) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"all distinct", {"A", "B"}, {"A", "B"}},
-      {"three alike", {"A", "B", "A", "A"}, {"A", "B", "A (2)", "A (3)"}},
-      {"numbered name already taken", {"A", "A (2)", "A"}, {"A", "A (2)", "A (3)"}},
+      {.name = "all distinct", .names = {"A", "B"}, .expected = {"A", "B"}},
+      {.name = "three alike",
+       .names = {"A", "B", "A", "A"},
+       .expected = {"A", "B", "A (2)", "A (3)"}},
+      {.name = "numbered name already taken",
+       .names = {"A", "A (2)", "A"},
+       .expected = {"A", "A (2)", "A (3)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,8 +368,8 @@ TEST(PortNames, RepeatedNamesAreNumberedInListOrder) {
 
 TEST(AlsaDriver, WithoutSoundKernelListsNothingAndSaysNothing) {
   if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has ALSA devices";
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const std::unique_ptr<MidiDriver> driver = CreateAlsaDriver();
   const std::size_t inputs = driver->ListInputs().size();
   const std::size_t outputs = driver->ListOutputs().size();
@@ -372,7 +377,7 @@ TEST(AlsaDriver, WithoutSoundKernelListsNothingAndSaysNothing) {
   const bool inputOpened = driver->OpenInput(PortKey(), port.Sink()) != nullptr;
   const bool outputOpened = driver->OpenOutput(PortKey()) != nullptr;
   const std::string said =
-      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+      ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(inputs, 0u);
   EXPECT_EQ(outputs, 0u);
   EXPECT_FALSE(inputOpened);

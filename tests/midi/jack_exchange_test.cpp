@@ -16,6 +16,7 @@
 #include "midi/jack/driver.h"
 #include "midi/midi_in_port.h"
 #include "tests/midi/jack_test_support.h"
+#include "tests/support/sysex.h"
 
 extern char** environ;
 
@@ -24,8 +25,9 @@ namespace {
 
 using testing::Bytes;
 using testing::Receiver;
-using testing::SequenceOf;
-using testing::TaggedMessage;
+// Each message carries its sequence number as its seed.
+using vessa::testing::SeedOf;
+using vessa::testing::SysEx;
 
 constexpr auto kSendLimit = std::chrono::seconds(2);
 constexpr auto kEchoWait = std::chrono::seconds(3);
@@ -97,7 +99,7 @@ class Exchange {
     while (next < sent.size()) {
       const std::optional<Bytes> echo = input_.Next(kEchoWait);
       if (!echo) break;
-      const std::uint32_t sequence = SequenceOf(*echo);
+      const std::uint32_t sequence = SeedOf(*echo);
       ASSERT_TRUE(Matches(*echo));
       while (next < sent.size() && sent[next] != sequence) {
         ++losses_.lost;
@@ -120,28 +122,28 @@ class Exchange {
  private:
   std::uint32_t SendTagged(std::size_t size) {
     const std::uint32_t sequence = nextSequence_++;
-    Bytes message = TaggedMessage(sequence, size);
+    Bytes message = SysEx(size, sequence);
     EXPECT_EQ(output_.Send(message, kSendLimit), Result::kOk) << "send of " << size << " bytes";
     sent_[sequence] = std::move(message);
     return sequence;
   }
 
   ::testing::AssertionResult Matches(const Bytes& echo) const {
-    const auto sent = sent_.find(SequenceOf(echo));
+    const auto sent = sent_.find(SeedOf(echo));
     if (sent == sent_.end()) {
-      return ::testing::AssertionFailure() << "never sent: sequence " << SequenceOf(echo);
+      return ::testing::AssertionFailure() << "never sent: sequence " << SeedOf(echo);
     }
     if (sent->second == echo) return ::testing::AssertionSuccess();
     const auto differ =
         std::mismatch(echo.begin(), echo.end(), sent->second.begin(), sent->second.end());
     return ::testing::AssertionFailure()
-           << "sequence " << SequenceOf(echo) << ": " << echo.size() << " bytes back, "
+           << "sequence " << SeedOf(echo) << ": " << echo.size() << " bytes back, "
            << sent->second.size() << " sent, first difference at " << (differ.first - echo.begin());
   }
 
   bool AwaitEcho(std::uint32_t sequence, const std::vector<std::uint32_t>& givenUp) {
     while (std::optional<Bytes> echo = input_.Next(kEchoWait)) {
-      const std::uint32_t got = SequenceOf(*echo);
+      const std::uint32_t got = SeedOf(*echo);
       EXPECT_TRUE(Matches(*echo));
       if (got == sequence) return true;
       const bool wasGivenUp = std::find(givenUp.begin(), givenUp.end(), got) != givenUp.end();
@@ -242,7 +244,7 @@ TEST_F(JackExchangeTest, PortSizedBufferTakesALongMessageInPieces) {
   output_ = driver_->OpenOutput(outputKey_);
   ASSERT_TRUE(output_);
 
-  const Bytes message = TaggedMessage(1, 16000);
+  const Bytes message = SysEx(16000, 1);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     ASSERT_EQ(output_->Send(message, kSendLimit), Result::kOk);
     std::optional<Bytes> first = NextQueued(port, kEchoWait);
@@ -264,7 +266,7 @@ TEST_F(JackExchangeTest, PortSizedBufferTakesALongMessageInPieces) {
 TEST_F(JackExchangeTest, SendRefusesEmptyAndOverlongMessages) {
   auto output = driver_->OpenOutput(outputKey_);
   ASSERT_TRUE(output);
-  const Bytes tooLong = TaggedMessage(1, 16384);
+  const Bytes tooLong = SysEx(16384, 1);
   const std::span<const std::uint8_t> bytes(tooLong);
   EXPECT_EQ(output->Send(bytes.first(0), kSendLimit), Result::kFailed);
   EXPECT_EQ(output->Send(bytes, kSendLimit), Result::kFailed);

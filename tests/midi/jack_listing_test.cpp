@@ -16,6 +16,8 @@
 #include "midi/midi_out_port.h"
 #include "midi/system_driver.h"
 #include "tests/midi/jack_test_support.h"
+#include "tests/support/case_name.h"
+#include "tests/support/listed_names.h"
 
 namespace vessa::midi::jack {
 namespace {
@@ -151,21 +153,13 @@ struct Units {
 };
 
 struct JackHotPlugCase {
-  const char* what;
+  const char* name;
   std::function<void(Units&)> change;
   bool listedStays;
 };
 
 void PrintTo(const JackHotPlugCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-template <typename Port>
-std::vector<std::string> ListNames(const Port& port) {
-  std::vector<std::string> names;
-  const std::uint32_t count = port.GetDeviceCount();
-  for (std::uint32_t i = 0; i < count; ++i) names.push_back(port.GetDeviceName(i));
-  return names;
+  *os << c.name;
 }
 
 class JackHotPlug : public ::testing::TestWithParam<JackHotPlugCase> {};
@@ -180,8 +174,8 @@ TEST_P(JackHotPlug, AnIndexOpensThePortListedThereOrNothing) {
 
   MidiInPort in(SystemMidiDriver());
   MidiOutPort out(SystemMidiDriver());
-  const std::vector<std::string> inputs = ListNames(in);
-  const std::vector<std::string> outputs = ListNames(out);
+  const std::vector<std::string> inputs = vessa::testing::ListedNames(in);
+  const std::vector<std::string> outputs = vessa::testing::ListedNames(out);
   const std::uint32_t inIndex = IndexOf(inputs, listedName);
   const std::uint32_t outIndex = IndexOf(outputs, listedName);
   ASSERT_LT(inIndex, inputs.size());
@@ -211,17 +205,19 @@ TEST_P(JackHotPlug, AnIndexOpensThePortListedThereOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     JackListing, JackHotPlug,
-    ::testing::Values(JackHotPlugCase{"a unit listed in front of it has gone",
-                                      [](Units& units) { units.front.reset(); }, true},
-                      JackHotPlugCase{"the unit listed has gone and another has come",
-                                      [](Units& units) {
-                                        units.listed.reset();
-                                        units.newcomer =
-                                            OpenVirtualPorts(UniqueName("vessa-newcomer"), nullptr);
-                                        ASSERT_NE(units.newcomer, nullptr);
-                                      },
-                                      false}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(JackHotPlugCase{.name = "a unit listed in front of it has gone",
+                                      .change = [](Units& units) { units.front.reset(); },
+                                      .listedStays = true},
+                      JackHotPlugCase{.name = "the unit listed has gone and another has come",
+                                      .change =
+                                          [](Units& units) {
+                                            units.listed.reset();
+                                            units.newcomer = OpenVirtualPorts(
+                                                UniqueName("vessa-newcomer"), nullptr);
+                                            ASSERT_NE(units.newcomer, nullptr);
+                                          },
+                                      .listedStays = false}),
+    vessa::testing::NameOfCase());
 
 TEST(JackVirtualPorts, NameAlreadyTakenIsRefused) {
   const std::string unit = UniqueName("vessa-twice");

@@ -39,12 +39,13 @@ TEST(JackPortNames, ClientNameWhenItIsTheClientsOnlyPortInThatDirection) {
     std::vector<std::string> listed;
   };
   const Case cases[] = {
-      {{}, {}},
-      {{"ORVANE Vessa Series:out"}, {"ORVANE Vessa Series"}},
-      {{"synth:midi_out", "unit:out"}, {"synth", "unit"}},
-      {{"bridge:port 1", "unit:out", "bridge:port 2"}, {"bridge:port 1", "unit", "bridge:port 2"}},
+      {.ports = {}, .listed = {}},
+      {.ports = {"ORVANE Vessa Series:out"}, .listed = {"ORVANE Vessa Series"}},
+      {.ports = {"synth:midi_out", "unit:out"}, .listed = {"synth", "unit"}},
+      {.ports = {"bridge:port 1", "unit:out", "bridge:port 2"},
+       .listed = {"bridge:port 1", "unit", "bridge:port 2"}},
       // Only the first colon separates client and port.
-      {{"odd:port:with:colons"}, {"odd"}},
+      {.ports = {"odd:port:with:colons"}, .listed = {"odd"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ListedNames(c.ports), c.listed);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Shared helpers for the JACK tests: tagged SysEx messages and a receiver
-// for an input connection's handler.
+// A receiver for a JACK input connection's handler, for the JACK tests.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,26 +15,6 @@
 namespace vessa::midi::jack::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// F0 7D <sequence, two 7-bit bytes> <pattern derived from the sequence> F7.
-// The smallest message that still carries a sequence is 5 bytes.
-inline Bytes TaggedMessage(std::uint32_t sequence, std::size_t size) {
-  Bytes message(size);
-  message[0] = 0xF0;
-  message[1] = 0x7D;
-  message[2] = static_cast<std::uint8_t>((sequence >> 7) & 0x7F);
-  message[3] = static_cast<std::uint8_t>(sequence & 0x7F);
-  for (std::size_t i = 4; i + 1 < size; ++i) {
-    message[i] = static_cast<std::uint8_t>((sequence * 31 + i * 7) & 0x7F);
-  }
-  message[size - 1] = 0xF7;
-  return message;
-}
-
-inline std::uint32_t SequenceOf(const Bytes& message) {
-  if (message.size() < 4) return 0;
-  return (std::uint32_t{message[2]} << 7) | message[3];
-}
 
 // Collects what an input connection hands over, one entry per handler call.
 class Receiver {

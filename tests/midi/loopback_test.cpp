@@ -5,29 +5,20 @@
 #include "midi/midi_in_port.h"
 #include "midi/midi_out_port.h"
 #include "midi/system_driver.h"
-#include "tests/midi/message_inbox.h"
+#include "tests/midi/send_long.h"
+#include "tests/support/message_inbox.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::midi {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::SendLong;
+using vessa::testing::MessageInbox;
+using vessa::testing::SysEx;
 
 // Only bounds a wait for something that is bound to happen.
 constexpr std::chrono::seconds kGenerousWait{10};
-
-std::vector<std::uint8_t> SysEx(std::size_t length, std::uint8_t fill) {
-  std::vector<std::uint8_t> message(length, fill & 0x7F);
-  message.front() = 0xF0;
-  message.back() = 0xF7;
-  return message;
-}
-
-int Send(MidiOutPort& port, std::vector<std::uint8_t>& bytes) {
-  MidiHeader header;
-  header.data = bytes.data();
-  header.bufferLength = static_cast<std::uint32_t>(bytes.size());
-  return port.SendLongMessage(&header);
-}
 
 std::vector<std::uint8_t> WaitForFront(MidiInPort& port) {
   const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
@@ -78,7 +69,7 @@ TEST_F(LoopbackTest, RoundTripThroughThePorts) {
   OpenPorts();
 
   auto command = SysEx(4700, 0x33);
-  ASSERT_EQ(Send(out, command), 1);
+  ASSERT_EQ(SendLong(out, command), 1);
   EXPECT_EQ(WaitForFront(in), reply);
   EXPECT_THAT(inbox.WaitFor(1), ElementsAre(command));
 }
@@ -92,7 +83,7 @@ TEST_F(LoopbackTest, MessagesArriveCompleteAndInOrderBothWays) {
   std::vector<std::vector<std::uint8_t>> sent;
   for (std::size_t i = 0; i < 50; ++i) {
     sent.push_back(SysEx(6 + i * 97, static_cast<std::uint8_t>(i)));
-    ASSERT_EQ(Send(out, sent.back()), 1);
+    ASSERT_EQ(SendLong(out, sent.back()), 1);
   }
   device->SetReceiver([&](std::span<const std::uint8_t> message) { inbox.Add(message); });
   EXPECT_EQ(inbox.WaitFor(sent.size()), sent);
@@ -143,7 +134,7 @@ TEST_F(LoopbackTest, DeviceRemovedWhilePortsAreOpen) {
   device.reset();
 
   auto command = SysEx(20, 5);
-  EXPECT_EQ(Send(out, command), 0);
+  EXPECT_EQ(SendLong(out, command), 0);
   EXPECT_EQ(in.GetDeviceCount(), 1u);
 
   in.Close();
@@ -162,7 +153,7 @@ TEST_F(LoopbackTest, ReceiverMayDropItsOwnDevice) {
   });
   OpenPorts();
   auto command = SysEx(6, 1);
-  ASSERT_EQ(Send(out, command), 1);
+  ASSERT_EQ(SendLong(out, command), 1);
   EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
   out.Close();
   in.Close();
@@ -185,7 +176,7 @@ TEST(SystemDriverTest, LoopbackDevicesComeFirst) {
   auto reply = SysEx(7, 1);
   device->SetReceiver([&](std::span<const std::uint8_t>) { device->Send(reply); });
   auto command = SysEx(6, 2);
-  ASSERT_EQ(Send(out, command), 1);
+  ASSERT_EQ(SendLong(out, command), 1);
   EXPECT_EQ(WaitForFront(in), reply);
   out.Close();
   in.Close();

@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "tests/midi/fake_driver.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::midi {
 namespace {
@@ -14,13 +16,7 @@ using ::testing::ElementsAre;
 using testing::FakeDriver;
 using testing::InputFailures;
 using ::testing::IsEmpty;
-
-std::vector<std::uint8_t> SysEx(std::size_t length, std::uint8_t fill = 0x11) {
-  std::vector<std::uint8_t> message(length, fill);
-  message.front() = 0xF0;
-  message.back() = 0xF7;
-  return message;
-}
+using vessa::testing::SysEx;
 
 std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
@@ -100,13 +96,15 @@ TEST_P(MidiInPortFailedOpen, ReleasesWhatItAcquired) {
   EXPECT_THAT(driver.log->Take(), ElementsAre("open 0", "start"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachStep, MidiInPortFailedOpen,
-    ::testing::Values(FailedOpenCase{"Start", {.start = true}, {"open 0", "start", "close"}},
-                      FailedOpenCase{"StartAndClose",
-                                     {.start = true, .close = true},
-                                     {"open 0", "start", "close"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachStep, MidiInPortFailedOpen,
+                         ::testing::Values(FailedOpenCase{.name = "Start",
+                                                          .failures = {.start = true},
+                                                          .calls = {"open 0", "start", "close"}},
+                                           FailedOpenCase{
+                                               .name = "StartAndClose",
+                                               .failures = {.start = true, .close = true},
+                                               .calls = {"open 0", "start", "close"}}),
+                         vessa::testing::NameOfCase());
 
 TEST_F(MidiInPortTest, RefusedOpenLeavesThePortClosed) {
   driver.refuseOpen = true;
@@ -172,9 +170,11 @@ TEST_P(MidiInPortSizes, QueuesExactlyTheDeliveredBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MidiInPortSizes,
-                         ::testing::Values(SizeCase{6, {6}}, SizeCase{8192, {8192}},
-                                           SizeCase{8193, {8192, 1}},
-                                           SizeCase{20000, {8192, 8192, 3616}}));
+                         ::testing::Values(SizeCase{.length = 6, .pieces = {6}},
+                                           SizeCase{.length = 8192, .pieces = {8192}},
+                                           SizeCase{.length = 8193, .pieces = {8192, 1}},
+                                           SizeCase{.length = 20000,
+                                                    .pieces = {8192, 8192, 3616}}));
 
 TEST_F(MidiInPortTest, QueueOutlivesCloseAndReopen) {
   OpenPort();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/midi/fake_driver.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::midi {
 namespace {
@@ -97,12 +98,20 @@ TEST_P(MidiOutPortSend, ReportsTheDriversOutcome) {
   EXPECT_THAT(driver.output->Sent(), ElementsAre(message.bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, MidiOutPortSend,
-    ::testing::Values(SendCase{"Completes", SendBehaviour::kCompletes, 1, kHeaderDone},
-                      SendCase{"Fails", SendBehaviour::kFails, 0, 0},
-                      SendCase{"NeverCompletes", SendBehaviour::kNeverCompletes, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, MidiOutPortSend,
+                         ::testing::Values(SendCase{.name = "Completes",
+                                                    .behaviour = SendBehaviour::kCompletes,
+                                                    .result = 1,
+                                                    .flags = kHeaderDone},
+                                           SendCase{.name = "Fails",
+                                                    .behaviour = SendBehaviour::kFails,
+                                                    .result = 0,
+                                                    .flags = 0},
+                                           SendCase{.name = "NeverCompletes",
+                                                    .behaviour = SendBehaviour::kNeverCompletes,
+                                                    .result = 0,
+                                                    .flags = 0}),
+                         vessa::testing::NameOfCase());
 
 // The close must not pull the connection from under a send that is still
 // going; it goes through once the send has finished.

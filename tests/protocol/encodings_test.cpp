@@ -22,9 +22,11 @@ struct CrcCase {
 
 TEST(Crc32Test, KnownAnswers) {
   const std::vector<CrcCase> cases = {
-      {"digits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x340BC6D9u},
-      {"nothing", {}, 0xFFFFFFFFu},
-      {"single A5", {0xA5}, 0x8B414715u},
+      {.name = "digits",
+       .data = {'1', '2', '3', '4', '5', '6', '7', '8', '9'},
+       .expected = 0x340BC6D9u},
+      {.name = "nothing", .data = {}, .expected = 0xFFFFFFFFu},
+      {.name = "single A5", .data = {0xA5}, .expected = 0x8B414715u},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Crc32(c.data.data(), static_cast<std::uint32_t>(c.data.size())), c.expected)
@@ -56,17 +58,21 @@ TEST(Crc32Test, AgreesWithBytewiseDefinition) {
 }
 
 TEST(SevenBitIntTest, EncodesKnownValues) {
-  const std::vector<std::pair<std::uint32_t, Bytes>> cases = {
-      {0x22FFC, {0x7C, 0x5F, 0x08, 0x00, 0x00}},
-      {4, {0x04, 0x00, 0x00, 0x00, 0x00}},
-      {0xFFFFFFFF, {0x7F, 0x7F, 0x7F, 0x7F, 0x0F}},
-      {0, {0, 0, 0, 0, 0}},
+  struct Case {
+    std::uint32_t value;
+    Bytes bytes;
   };
-  for (const auto& [value, bytes] : cases) {
+  const std::vector<Case> cases = {
+      {.value = 0x22FFC, .bytes = {0x7C, 0x5F, 0x08, 0x00, 0x00}},
+      {.value = 4, .bytes = {0x04, 0x00, 0x00, 0x00, 0x00}},
+      {.value = 0xFFFFFFFF, .bytes = {0x7F, 0x7F, 0x7F, 0x7F, 0x0F}},
+      {.value = 0, .bytes = {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
     Bytes out(5, 0xEE);
-    EncodeSevenBitInt(value, out.data());
-    EXPECT_EQ(out, bytes) << std::hex << value;
-    EXPECT_EQ(DecodeSevenBitInt(bytes.data()), value);
+    EncodeSevenBitInt(c.value, out.data());
+    EXPECT_EQ(out, c.bytes) << std::hex << c.value;
+    EXPECT_EQ(DecodeSevenBitInt(c.bytes.data()), c.value);
   }
 }
 
@@ -97,8 +103,15 @@ TEST(PackDataTest, KnownPacking) {
 }
 
 TEST(PackDataTest, PackedLengths) {
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases = {
-      {0, 0}, {1, 2}, {6, 7}, {7, 8}, {8, 10}, {13, 15}, {4096, 4682}};
+  struct Case {
+    std::uint32_t raw;
+    std::uint32_t packed;
+  };
+  const Case cases[] = {
+      {.raw = 0, .packed = 0},       {.raw = 1, .packed = 2},  {.raw = 6, .packed = 7},
+      {.raw = 7, .packed = 8},       {.raw = 8, .packed = 10}, {.raw = 13, .packed = 15},
+      {.raw = 4096, .packed = 4682},
+  };
   for (const auto& [n, packed] : cases) {
     EXPECT_EQ(PackedLength(n), packed) << n;
     EXPECT_EQ(UnpackedLength(packed), n) << n;

@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "protocol/sysex_sender.h"
+#include "tests/support/recording_output.h"
 
 namespace vessa::protocol {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Records what the sender hands to the port.
-class RecordingOutput : public MessageOutput {
- public:
-  bool SendMessage(const std::uint8_t* data, std::uint32_t length) override {
-    sent.emplace_back(data, data + length);
-    return accept;
-  }
-  std::vector<Bytes> sent;
-  bool accept = true;
-};
+using vessa::testing::RecordingOutput;
 
 class SysExSenderTest : public ::testing::Test {
  protected:

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -11,6 +10,9 @@
 #include <vector>
 
 #include "protocol/messages.h"
+#include "tests/support/case_name.h"
+#include "tests/support/recording_output.h"
+#include "tests/support/sysex.h"
 
 namespace vessa::protocol {
 
@@ -35,15 +37,6 @@ class FakeQueue : public MessageQueue {
   std::deque<Bytes> messages;
 };
 
-class RecordingOutput : public MessageOutput {
- public:
-  bool SendMessage(const std::uint8_t* data, std::uint32_t length) override {
-    sent.emplace_back(data, data + length);
-    return true;
-  }
-  std::vector<Bytes> sent;
-};
-
 Bytes ReadReplyForTag() {
   return {0xF0, 0x52, 0x00, 0x6E, 0x60, 0x04, 0x30, 0x00, 0x00, 0x04, 0x00,
           0x00, 0x31, 0x2E, 0x30, 0x30, 0x12, 0x25, 0x03, 0x6B, 0x05, 0xF7};
@@ -59,19 +52,16 @@ Bytes Truncated(Bytes m, std::size_t size) {
   return m;
 }
 
-Bytes ReadReplyOf(const Bytes& raw) {
-  Bytes m(ReadReplySize(static_cast<std::uint32_t>(raw.size())));
-  BuildReadReply(m.data(), 0x6E, raw.data(), static_cast<std::uint32_t>(raw.size()));
-  return m;
-}
+using vessa::testing::ReadReply;
+using vessa::testing::RecordingOutput;
 
 struct DispatchCase {
   std::string name;
   std::vector<Bytes> incoming;
-  std::vector<Answer> answers;  // what the waiting worker is given, in order
-  std::vector<Bytes> sentBack;  // what the program answered
-  Bytes readBack = {};          // bytes found at offset 0 of the read-back buffer
-  std::int32_t offset = 0;      // ReadBackOffset afterwards
+  std::vector<Answer> answers = {};  // what the waiting worker is given, in order
+  std::vector<Bytes> sentBack = {};  // what the program answered
+  Bytes readBack = {};               // bytes found at offset 0 of the read-back buffer
+  std::int32_t offset = 0;           // ReadBackOffset afterwards
 };
 
 // Test listings show the case, not its bytes.
@@ -95,73 +85,88 @@ const Bytes kTag = {0x31, 0x2E, 0x30, 0x30};
 std::vector<DispatchCase> Cases() {
   const Bytes sixBytes = {0x81, 0x02, 0xF3, 0x04, 0x75, 0xE6};
   return {
-      {"empty queue", {}, {}, {}},
-      {"ack result 11", {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x0B, 0xF7}}, {Ack(11)}, {}},
-      {"ack from another device and model",
-       {{0xF0, 0x52, 0x05, 0x12, 0x00, 0x00, 0xF7}},
-       {Ack(0)},
-       {}},
-      {"ack result C8 taken without sign",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xC8, 0xF7}},
-       {Ack(200)},
-       {}},
+      {.name = "empty queue", .incoming = {}},
+      {.name = "ack result 11",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x0B, 0xF7}},
+       .answers = {Ack(11)}},
+      {.name = "ack from another device and model",
+       .incoming = {{0xF0, 0x52, 0x05, 0x12, 0x00, 0x00, 0xF7}},
+       .answers = {Ack(0)}},
+      {.name = "ack result C8 taken without sign",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xC8, 0xF7}},
+       .answers = {Ack(200)}},
       // A corrupted result byte is the unit's error, never the window closing.
-      {"ack result FF is an error answer",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xFF, 0xF7}},
-       {Ack(255)},
-       {}},
-      {"command 02 from the unit",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x02, 0xF7}},
-       {{AnswerKind::kOther, 0}},
-       {}},
-      {"verified read reply", {ReadReplyForTag()}, {Read(0)}, {}, kTag, 4},
-      {"read reply, crc byte changed",
-       {WithByte(ReadReplyForTag(), 16, 0x13)},
-       {Read(1)},
-       {},
-       kTag,
-       0},
-      {"read reply, last crc byte changed",
-       {WithByte(ReadReplyForTag(), 20, 0x04)},
-       {Read(1)},
-       {},
-       kTag,
-       0},
+      {.name = "ack result FF is an error answer",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0xFF, 0xF7}},
+       .answers = {Ack(255)}},
+      {.name = "command 02 from the unit",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x02, 0xF7}},
+       .answers = {{AnswerKind::kOther, 0}}},
+      {.name = "verified read reply",
+       .incoming = {ReadReplyForTag()},
+       .answers = {Read(0)},
+       .readBack = kTag,
+       .offset = 4},
+      {.name = "read reply, crc byte changed",
+       .incoming = {WithByte(ReadReplyForTag(), 16, 0x13)},
+       .answers = {Read(1)},
+       .readBack = kTag,
+       .offset = 0},
+      {.name = "read reply, last crc byte changed",
+       .incoming = {WithByte(ReadReplyForTag(), 20, 0x04)},
+       .answers = {Read(1)},
+       .readBack = kTag,
+       .offset = 0},
       // Without data there is nothing to check: a failed read, not a bare signal.
-      {"read reply without data", {WithByte(ReadReplyForTag(), 5, 0x03)}, {Read(1)}, {}},
-      {"read reply answering something else",
-       {WithByte(ReadReplyForTag(), 6, 0x31)},
-       {Read(1)},
-       {}},
-      {"read reply of six bytes", {ReadReplyOf(sixBytes)}, {Read(0)}, {}, sixBytes, 6},
-      {"read reply longer than its message", {Truncated(ReadReplyForTag(), 18)}, {}, {}},
-      {"identity request to all-call", {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}, {}, {kHostIdentity}},
-      {"unit identity reply",
-       {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7}},
-       {{AnswerKind::kIdentityReply, 0, {0x6E, 0x00, 0x02, 0x00}}},
-       {}},
-      {"short identity reply", {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0xF7}}, {}, {}},
-      {"unknown general information", {{0xF0, 0x7E, 0x00, 0x06, 0x03, 0xF7}}, {}, {kAck1}},
-      {"universal, not general information", {{0xF0, 0x7E, 0x00, 0x08, 0x01, 0xF7}}, {}, {}},
-      {"another family", {{0xF0, 0x43, 0x00, 0x6E, 0x00, 0x00, 0xF7}}, {}, {}},
-      {"not a SysEx buffer", {{0x90, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}}, {}, {}},
-      {"erase code from the unit", {{0xF0, 0x52, 0x00, 0x6E, 0x0A, 0xF7}}, {}, {kAck1}},
-      {"unknown code", {{0xF0, 0x52, 0x00, 0x6E, 0x10, 0xF7}}, {}, {kAck1}},
-      {"code 03 ignored", {{0xF0, 0x52, 0x00, 0x6E, 0x03, 0xF7}}, {}, {}},
-      {"codes 01 04 05 acknowledged",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x01, 0xF7},
-        {0xF0, 0x52, 0x00, 0x6E, 0x04, 0xF7},
-        {0xF0, 0x52, 0x00, 0x6E, 0x05, 0xF7}},
-       {},
-       {kAck0, kAck0, kAck0}},
-      {"two acks in one tick are two answers",
-       {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}, {0xF0, 0x52, 0x00, 0x6E, 0x00, 0x05, 0xF7}},
-       {Ack(0), Ack(5)},
-       {}},
-      {"too short for a command code", {{0xF0, 0x52, 0x00, 0x6E}}, {}, {}},
-      {"ack too short for its result", {{0xF0, 0x52, 0x00, 0x6E, 0x00}}, {}, {}},
-      {"lone start byte", {{0xF0}}, {}, {}},
-      {"empty buffer", {Bytes{}}, {}, {}},
+      {.name = "read reply without data",
+       .incoming = {WithByte(ReadReplyForTag(), 5, 0x03)},
+       .answers = {Read(1)}},
+      {.name = "read reply answering something else",
+       .incoming = {WithByte(ReadReplyForTag(), 6, 0x31)},
+       .answers = {Read(1)}},
+      {.name = "read reply of six bytes",
+       .incoming = {ReadReply(sixBytes)},
+       .answers = {Read(0)},
+       .readBack = sixBytes,
+       .offset = 6},
+      {.name = "read reply longer than its message",
+       .incoming = {Truncated(ReadReplyForTag(), 18)}},
+      {.name = "identity request to all-call",
+       .incoming = {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+       .sentBack = {kHostIdentity}},
+      {.name = "unit identity reply",
+       .incoming = {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,
+                     0x00, 0xF7}},
+       .answers = {{AnswerKind::kIdentityReply, 0, {0x6E, 0x00, 0x02, 0x00}}}},
+      {.name = "short identity reply",
+       .incoming = {{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x6E, 0xF7}}},
+      {.name = "unknown general information",
+       .incoming = {{0xF0, 0x7E, 0x00, 0x06, 0x03, 0xF7}},
+       .sentBack = {kAck1}},
+      {.name = "universal, not general information",
+       .incoming = {{0xF0, 0x7E, 0x00, 0x08, 0x01, 0xF7}}},
+      {.name = "another family", .incoming = {{0xF0, 0x43, 0x00, 0x6E, 0x00, 0x00, 0xF7}}},
+      {.name = "not a SysEx buffer", .incoming = {{0x90, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7}}},
+      {.name = "erase code from the unit",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x0A, 0xF7}},
+       .sentBack = {kAck1}},
+      {.name = "unknown code",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x10, 0xF7}},
+       .sentBack = {kAck1}},
+      {.name = "code 03 ignored", .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x03, 0xF7}}},
+      {.name = "codes 01 04 05 acknowledged",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x01, 0xF7},
+                    {0xF0, 0x52, 0x00, 0x6E, 0x04, 0xF7},
+                    {0xF0, 0x52, 0x00, 0x6E, 0x05, 0xF7}},
+       .sentBack = {kAck0, kAck0, kAck0}},
+      {.name = "two acks in one tick are two answers",
+       .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7},
+                    {0xF0, 0x52, 0x00, 0x6E, 0x00, 0x05, 0xF7}},
+       .answers = {Ack(0), Ack(5)}},
+      {.name = "too short for a command code", .incoming = {{0xF0, 0x52, 0x00, 0x6E}}},
+      {.name = "ack too short for its result", .incoming = {{0xF0, 0x52, 0x00, 0x6E, 0x00}}},
+      {.name = "lone start byte", .incoming = {{0xF0}}},
+      {.name = "empty buffer", .incoming = {Bytes{}}},
   };
 }
 
@@ -207,20 +212,14 @@ TEST_P(ReplyDispatcherTest, HandlesEveryQueuedMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ReplyDispatcherTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         vessa::testing::NameOfCase());
 
 class ReplyDispatcherStateTest : public ::testing::Test, protected DispatcherRig {};
 
 TEST_F(ReplyDispatcherStateTest, VerifiedRepliesFillTheBufferBackToBack) {
   slot.ExpectAnswer(1s);
   slot.ExpectAnswer(1s);
-  queue.messages = {ReadReplyOf({1, 2, 3}), ReadReplyOf({4, 5})};
+  queue.messages = {ReadReply({1, 2, 3}), ReadReply({4, 5})};
   dispatcher.HandleReplies();
   EXPECT_EQ(dispatcher.ReadBackOffset(), 5);
   EXPECT_EQ(dispatcher.ReadBack(0, 5), (Bytes{1, 2, 3, 4, 5}));

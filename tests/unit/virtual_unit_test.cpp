@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "protocol/messages.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sysex.h"
 #include "unit/flash_timing.h"
 
 namespace vessa::unit {
@@ -16,29 +18,13 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Message = std::vector<std::uint8_t>;
-
-Message Write(std::uint32_t address, std::vector<std::uint8_t> data) {
-  Message m(protocol::WriteCommandSize(static_cast<std::uint32_t>(data.size())));
-  protocol::BuildWriteCommand(m.data(), 0x6E, data.data(), address,
-                              static_cast<std::uint32_t>(data.size()));
-  return m;
-}
-
-Message Erase(std::uint32_t address, std::uint32_t length) {
-  Message m(protocol::kEraseSize);
-  protocol::BuildEraseCommand(m.data(), 0x6E, address, length);
-  return m;
-}
-
-Message Finish() {
-  Message m(protocol::kFinishSize);
-  protocol::BuildFinish(m.data(), 0x6E);
-  return m;
-}
-
-Message Ack(std::uint8_t result) {
-  return {0xF0, 0x52, 0x00, 0x6E, 0x00, result, 0xF7};
-}
+using vessa::testing::Ack;
+using vessa::testing::EraseCommand;
+using vessa::testing::FinishCommand;
+using vessa::testing::IdentityRequest;
+using vessa::testing::ReadRequest;
+using vessa::testing::UnitIdentityReply;
+using vessa::testing::WriteCommand;
 
 class UnitOnItsOwn : public ::testing::Test {
  protected:
@@ -55,29 +41,27 @@ class UnitOnItsOwn : public ::testing::Test {
 };
 
 TEST_F(UnitOnItsOwn, WritesOnlyClearBits) {
-  EXPECT_EQ(Exchange(Write(0x100, {0xF0, 0x0F})), Ack(kUnitDone));
+  EXPECT_EQ(Exchange(WriteCommand(0x100, {0xF0, 0x0F})), Ack(kUnitDone));
   // Setting a bit that is clear needs an erase: refused, flash unchanged.
-  EXPECT_EQ(Exchange(Write(0x100, {0xFF, 0x0F})), Ack(kUnitNeedsErase));
+  EXPECT_EQ(Exchange(WriteCommand(0x100, {0xFF, 0x0F})), Ack(kUnitNeedsErase));
   EXPECT_THAT(unit_.Flash(0x100, 2), ElementsAre(0xF0, 0x0F));
-  EXPECT_EQ(Exchange(Erase(0x100, 2)), Ack(kUnitDone));
+  EXPECT_EQ(Exchange(EraseCommand(0x100, 2)), Ack(kUnitDone));
   EXPECT_THAT(unit_.Flash(0x100, 2), ElementsAre(0xFF, 0xFF));
 }
 
 TEST_F(UnitOnItsOwn, RefusesABadChecksumAndRegionsOutsideTheFlash) {
-  auto bad = Write(0x10, {0x00});
+  auto bad = WriteCommand(0x10, {0x00});
   bad[bad.size() - 3] ^= 0x01;  // a checksum byte
   EXPECT_EQ(Exchange(bad), Ack(kUnitBadChecksum));
   EXPECT_THAT(unit_.Flash(0x10, 1), ElementsAre(0xFF));
-  EXPECT_EQ(Exchange(Write(kFlashSize - 1, {0x00, 0x00})), Ack(kUnitOutOfRange));
-  EXPECT_EQ(Exchange(Erase(kFlashSize, 1)), Ack(kUnitOutOfRange));
+  EXPECT_EQ(Exchange(WriteCommand(kFlashSize - 1, {0x00, 0x00})), Ack(kUnitOutOfRange));
+  EXPECT_EQ(Exchange(EraseCommand(kFlashSize, 1)), Ack(kUnitOutOfRange));
 }
 
 TEST_F(UnitOnItsOwn, AnswersReadsFromItsFlash) {
-  Exchange(Write(0x22FFC, {0x31, 0x2E, 0x30, 0x30}));
-  std::vector<std::uint8_t> request(protocol::kReadRequestSize);
-  protocol::BuildReadRequest(request.data(), 0x6E, 0x22FFC, 4);
+  Exchange(WriteCommand(0x22FFC, {0x31, 0x2E, 0x30, 0x30}));
   // A reply worked out by hand for these four bytes.
-  EXPECT_EQ(Exchange(request),
+  EXPECT_EQ(Exchange(ReadRequest(0x22FFC, 4)),
             (Message{0xF0, 0x52, 0x00, 0x6E, 0x60, 0x04, 0x30, 0x00, 0x00, 0x04, 0x00,
                      0x00, 0x31, 0x2E, 0x30, 0x30, 0x12, 0x25, 0x03, 0x6B, 0x05, 0xF7}));
 }
@@ -90,11 +74,14 @@ TEST_F(UnitOnItsOwn, ReadsUpToTheFlashEndAndNoFurther) {
   };
   // An empty read at the very end must not touch the element past the flash
   // (a build with library assertions stops there).
-  for (const ReadCase& c : {ReadCase{kFlashSize - 1, 1, true}, ReadCase{kFlashSize, 0, true},
-                            ReadCase{kFlashSize, 1, false}, ReadCase{kFlashSize + 1, 0, false}}) {
-    std::vector<std::uint8_t> request(protocol::kReadRequestSize);
-    protocol::BuildReadRequest(request.data(), 0x6E, c.address, c.length);
-    const auto answer = Exchange(request);
+  const ReadCase cases[] = {
+      {.address = kFlashSize - 1, .length = 1, .inFlash = true},
+      {.address = kFlashSize, .length = 0, .inFlash = true},
+      {.address = kFlashSize, .length = 1, .inFlash = false},
+      {.address = kFlashSize + 1, .length = 0, .inFlash = false},
+  };
+  for (const ReadCase& c : cases) {
+    const auto answer = Exchange(ReadRequest(c.address, c.length));
     if (c.inFlash) {
       EXPECT_EQ(answer.size(), protocol::ReadReplySize(c.length)) << c.address << "+" << c.length;
     } else {
@@ -121,17 +108,25 @@ TEST_P(FaultRuleParsing, AcceptsOnlyWellFormedRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FaultRuleParsing,
-    ::testing::Values(RuleCase{"write:3:drop", true}, RuleCase{"erase:1-6:error=3", true},
-                      RuleCase{"read:1:corrupt", true}, RuleCase{"finish:2:delay=50", true},
-                      RuleCase{"write:1:corrupt", false}, RuleCase{"write:0:drop", false},
-                      RuleCase{"write:5-2:drop", false}, RuleCase{"flash:1:drop", false},
-                      RuleCase{"write:1:error=255", true}, RuleCase{"write:1:error=256", false},
-                      RuleCase{"read:1:nodata", true}, RuleCase{"write:1:nodata", false},
-                      RuleCase{"enter:1:duplicate", true},
-                      RuleCase{"write:2:error=3,delay=450", true},
-                      RuleCase{"write:2:drop,delay=450", false},
-                      RuleCase{"write:2:error=3,delay=", false}, RuleCase{"write:1", false},
-                      RuleCase{"write:x:drop", false}, RuleCase{"write:1:explode", false}));
+    ::testing::Values(RuleCase{.text = "write:3:drop", .valid = true},
+                      RuleCase{.text = "erase:1-6:error=3", .valid = true},
+                      RuleCase{.text = "read:1:corrupt", .valid = true},
+                      RuleCase{.text = "finish:2:delay=50", .valid = true},
+                      RuleCase{.text = "write:1:corrupt", .valid = false},
+                      RuleCase{.text = "write:0:drop", .valid = false},
+                      RuleCase{.text = "write:5-2:drop", .valid = false},
+                      RuleCase{.text = "flash:1:drop", .valid = false},
+                      RuleCase{.text = "write:1:error=255", .valid = true},
+                      RuleCase{.text = "write:1:error=256", .valid = false},
+                      RuleCase{.text = "read:1:nodata", .valid = true},
+                      RuleCase{.text = "write:1:nodata", .valid = false},
+                      RuleCase{.text = "enter:1:duplicate", .valid = true},
+                      RuleCase{.text = "write:2:error=3,delay=450", .valid = true},
+                      RuleCase{.text = "write:2:drop,delay=450", .valid = false},
+                      RuleCase{.text = "write:2:error=3,delay=", .valid = false},
+                      RuleCase{.text = "write:1", .valid = false},
+                      RuleCase{.text = "write:x:drop", .valid = false},
+                      RuleCase{.text = "write:1:explode", .valid = false}));
 
 TEST(FaultRuleParsing, KeepsTheRangeAndTheAction) {
   const auto rule = *ParseFaultRule("erase:2-7:error=11");
@@ -179,16 +174,23 @@ TEST_P(ServiceTimeParsing, AcceptsKindEqualsMillisecondsOrThePreset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ServiceTimeParsing,
-    ::testing::Values(ServiceTimeCase{"write=3", true}, ServiceTimeCase{"erase=0", true},
-                      ServiceTimeCase{"identity=60000", true}, ServiceTimeCase{"realistic", true},
-                      ServiceTimeCase{"write", false}, ServiceTimeCase{"write=", false},
-                      ServiceTimeCase{"=3", false}, ServiceTimeCase{"write=-1", false},
-                      ServiceTimeCase{"write=+3", false}, ServiceTimeCase{"write=3ms", false},
-                      ServiceTimeCase{"write=1.5", false}, ServiceTimeCase{"flash=3", false},
-                      ServiceTimeCase{"write=99999999999", false},
-                      ServiceTimeCase{"write=3,erase=4", false},
-                      ServiceTimeCase{"Realistic", false}, ServiceTimeCase{"realistic=1", false},
-                      ServiceTimeCase{"", false}));
+    ::testing::Values(ServiceTimeCase{.value = "write=3", .valid = true},
+                      ServiceTimeCase{.value = "erase=0", .valid = true},
+                      ServiceTimeCase{.value = "identity=60000", .valid = true},
+                      ServiceTimeCase{.value = "realistic", .valid = true},
+                      ServiceTimeCase{.value = "write", .valid = false},
+                      ServiceTimeCase{.value = "write=", .valid = false},
+                      ServiceTimeCase{.value = "=3", .valid = false},
+                      ServiceTimeCase{.value = "write=-1", .valid = false},
+                      ServiceTimeCase{.value = "write=+3", .valid = false},
+                      ServiceTimeCase{.value = "write=3ms", .valid = false},
+                      ServiceTimeCase{.value = "write=1.5", .valid = false},
+                      ServiceTimeCase{.value = "flash=3", .valid = false},
+                      ServiceTimeCase{.value = "write=99999999999", .valid = false},
+                      ServiceTimeCase{.value = "write=3,erase=4", .valid = false},
+                      ServiceTimeCase{.value = "Realistic", .valid = false},
+                      ServiceTimeCase{.value = "realistic=1", .valid = false},
+                      ServiceTimeCase{.value = "", .valid = false}));
 
 TEST(ServiceTimeParsing, EachValueSetsItsOwnKindAndTheLastOneWins) {
   const std::vector<std::string> args = {"--service-time", "realistic",      "--service-time",
@@ -241,17 +243,15 @@ TEST_F(UnitThatTakesTime, AnswersInArrivalOrderAfterTheWorkOfEveryCommandBefore)
   options.serviceTime[CommandKind::kErase] = 30ms;
   options.serviceTime[CommandKind::kWrite] = 10ms;
   options.serviceTime[CommandKind::kFinish] = 20ms;
-  auto badChecksum = Write(0x10, {0x00});
+  auto badChecksum = WriteCommand(0x10, {0x00});
   badChecksum[badChecksum.size() - 3] ^= 0x01;
-  Message identityRequest(protocol::kIdentityRequest.begin(), protocol::kIdentityRequest.end());
-  const auto arrival = Serve(options, {Erase(0x2000, 0x1000), badChecksum, identityRequest,
-                                       Write(0x2000, {0x00}), Finish()});
+  const auto arrival = Serve(options, {EraseCommand(0x2000, 0x1000), badChecksum, IdentityRequest(),
+                                       WriteCommand(0x2000, {0x00}), FinishCommand()});
 
   // A refused write takes its time too; an identity request takes none.
-  Message identityReply(protocol::kIdentityReplySize);
-  protocol::BuildUnitIdentityReply(identityReply.data(), kDefaultUnitIdentity);
   EXPECT_EQ(AnswerBytes(), (std::vector<Message>{Ack(kUnitDone), Ack(kUnitBadChecksum),
-                                                 identityReply, Ack(kUnitDone), Ack(kUnitDone)}));
+                                                 UnitIdentityReply(kDefaultUnitIdentity),
+                                                 Ack(kUnitDone), Ack(kUnitDone)}));
   // One command at a time: each answer waits for the work queued before it.
   const std::vector<std::chrono::milliseconds> workDone = {30ms, 40ms, 40ms, 50ms, 70ms};
   ASSERT_EQ(answers_.size(), workDone.size());
@@ -265,7 +265,8 @@ TEST_F(UnitThatTakesTime, FlashTimesAddTheFlashsWorkToTheServiceTime) {
   options.flashTimes = true;
   options.serviceTime[CommandKind::kWrite] = 2ms;
   // One 64 KiB block erased, then one 256-byte page programmed.
-  const auto arrival = Serve(options, {Erase(0x10000, 0x10000), Write(0x10000, {0x00})});
+  const auto arrival =
+      Serve(options, {EraseCommand(0x10000, 0x10000), WriteCommand(0x10000, {0x00})});
 
   EXPECT_EQ(AnswerBytes(), (std::vector<Message>{Ack(kUnitDone), Ack(kUnitDone)}));
   ASSERT_EQ(answers_.size(), 2u);
@@ -294,23 +295,60 @@ TEST_P(TypicalFlashTimes, CountWholeSectorsBlocksAndPages) {
 }
 
 // Sector erase 45 ms, 32 KiB block 120 ms, 64 KiB block 150 ms, page 0.4 ms.
-INSTANTIATE_TEST_SUITE_P(
-    Regions, TypicalFlashTimes,
-    ::testing::Values(FlashTimeCase{"Nothing", 0x1000, 0, 0ms, 0ms},
-                      FlashTimeCase{"InsideOneSectorAndPage", 0x100, 2, 45ms, 400us},
-                      FlashTimeCase{"AcrossTwoSectorsAndPages", 0xFFF, 2, 90ms, 800us},
-                      FlashTimeCase{"OneChunk", 0x2000, 0x1000, 45ms, 6400us},
-                      FlashTimeCase{"AlignedBlock", 0x10000, 0x10000, 150ms, 102400us},
-                      FlashTimeCase{"BlockOffItsBoundary", 0x8000, 0x10000, 240ms, 102400us},
-                      // Five sectors, a 32 KiB block and a 64 KiB block.
-                      FlashTimeCase{"RegionOfImage133", 0x23000, 0x1D000, 495ms, 185600us},
-                      FlashTimeCase{"EndOfTheFlash", 0x7FF000, 0x1000, 45ms, 6400us}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, TypicalFlashTimes,
+                         ::testing::Values(FlashTimeCase{.name = "Nothing",
+                                                         .address = 0x1000,
+                                                         .length = 0,
+                                                         .erase = 0ms,
+                                                         .program = 0ms},
+                                           FlashTimeCase{.name = "InsideOneSectorAndPage",
+                                                         .address = 0x100,
+                                                         .length = 2,
+                                                         .erase = 45ms,
+                                                         .program = 400us},
+                                           FlashTimeCase{.name = "AcrossTwoSectorsAndPages",
+                                                         .address = 0xFFF,
+                                                         .length = 2,
+                                                         .erase = 90ms,
+                                                         .program = 800us},
+                                           FlashTimeCase{.name = "OneChunk",
+                                                         .address = 0x2000,
+                                                         .length = 0x1000,
+                                                         .erase = 45ms,
+                                                         .program = 6400us},
+                                           FlashTimeCase{.name = "AlignedBlock",
+                                                         .address = 0x10000,
+                                                         .length = 0x10000,
+                                                         .erase = 150ms,
+                                                         .program = 102400us},
+                                           FlashTimeCase{.name = "BlockOffItsBoundary",
+                                                         .address = 0x8000,
+                                                         .length = 0x10000,
+                                                         .erase = 240ms,
+                                                         .program = 102400us},
+                                           // Five sectors, a 32 KiB block and a 64 KiB block.
+                                           FlashTimeCase{.name = "RegionOfImage133",
+                                                         .address = 0x23000,
+                                                         .length = 0x1D000,
+                                                         .erase = 495ms,
+                                                         .program = 185600us},
+                                           FlashTimeCase{.name = "EndOfTheFlash",
+                                                         .address = 0x7FF000,
+                                                         .length = 0x1000,
+                                                         .erase = 45ms,
+                                                         .program = 6400us}),
+                         vessa::testing::NameOfCase());
 
 TEST(UnitOptionParsing, TakesOnlySevenBitIdentityBytes) {
   // The unit sends its identity inside SysEx, where a byte from 0x80 up is a status byte.
-  for (const auto& [text, valid] :
-       {std::pair{"7F7F7F7F", true}, std::pair{"80000000", false}, std::pair{"6E0002FF", false}}) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{.text = "7F7F7F7F", .valid = true},
+                        {.text = "80000000", .valid = false},
+                        {.text = "6E0002FF", .valid = false}};
+  for (const auto& [text, valid] : cases) {
     UnitOptions options;
     std::string error;
     const std::vector<std::string> args = {"--identity", text};

@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "logic_fixture.h"
-#include "tests/midi/message_inbox.h"
+#include "tests/support/case_name.h"
+#include "tests/support/device_bench.h"
 #include "unit/unit_options.h"
 
 namespace vessa::app::testing {
@@ -19,8 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using unit::CommandKind;
-
-constexpr std::uint8_t kIdentityReply[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0xF7};
 
 // On the UI thread, while it serves nothing: until the worker's first call
 // is waiting in its queue.
@@ -35,39 +34,36 @@ void AwaitAQueuedCall(UiLoop& loop) {
 // A device that never answers, recording what the host sends it.
 class ClosingFixture : public LogicFixture {
  protected:
-  // The device's receiver thread ends before the inbox it writes to goes.
-  void TearDown() override {
-    LogicFixture::TearDown();
-    silentDevices_.clear();
-  }
-
-  void PlugSilentUnit() {
-    silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
-    silentDevices_.back()->SetReceiver(heard_.Sink());
-  }
+  void PlugSilentUnit() { bench_.Plug("unit", kUnitPortName); }
   // The worker has sent its identity request and waits for the answer.
-  void AwaitTheIdentityRequest() { ASSERT_FALSE(heard_.WaitFor(1).empty()); }
-  bool InputPortOpen() { return silentDevices_[0]->Send(kIdentityReply); }
+  void AwaitTheIdentityRequest() { ASSERT_FALSE(bench_.Inbox("unit").WaitFor(1).empty()); }
+  bool InputPortOpen() { return bench_.ReachesTheHost("unit"); }
 
-  midi::MessageInbox heard_;
+  vessa::testing::DeviceBench bench_{rig_.Driver()};
 };
 
 // Closing, however it comes: the logic's part of each way.
 struct ClosingCase {
-  const char* what;
+  const char* name;
   std::function<void(std::unique_ptr<MainDialogLogic>&)> close;
   bool endsTheDialog;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 const ClosingCase kClosingCases[] = {
-    {"Exit", [](std::unique_ptr<MainDialogLogic>& logic) { logic->Exit(); }, true},
+    {.name = "Exit",
+     .close = [](std::unique_ptr<MainDialogLogic>& logic) { logic->Exit(); },
+     .endsTheDialog = true},
     // Escape and the close box: the view ends the dialog itself.
-    {"window closing", [](std::unique_ptr<MainDialogLogic>& logic) { logic->OnDestroy(); }, false},
-    {"window destroyed", [](std::unique_ptr<MainDialogLogic>& logic) { logic.reset(); }, false},
+    {.name = "window closing",
+     .close = [](std::unique_ptr<MainDialogLogic>& logic) { logic->OnDestroy(); },
+     .endsTheDialog = false},
+    {.name = "window destroyed",
+     .close = [](std::unique_ptr<MainDialogLogic>& logic) { logic.reset(); },
+     .endsTheDialog = false},
 };
 
 class ClosingDuringARun : public ClosingFixture,
@@ -98,7 +94,7 @@ TEST_P(ClosingDuringARun, EndsTheWaitingWorkerQuietlyAndClosesThePorts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainDialogLogic, ClosingDuringARun, ::testing::ValuesIn(kClosingCases),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         vessa::testing::NameOfCase());
 
 class ClosingWithAnErrorBoxOpen : public ClosingFixture,
                                   public ::testing::WithParamInterface<ClosingCase> {};
@@ -128,8 +124,7 @@ TEST_P(ClosingWithAnErrorBoxOpen, ClosesTheBoxAndTheWorkerRestoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainDialogLogic, ClosingWithAnErrorBoxOpen,
-                         ::testing::ValuesIn(kClosingCases),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         ::testing::ValuesIn(kClosingCases), vessa::testing::NameOfCase());
 
 TEST_F(ClosingFixture, AWorkerCallStillQueuedWhenTheWindowClosesNeverRuns) {
   PlugSilentUnit();
@@ -149,8 +144,7 @@ TEST_F(ClosingFixture, AWorkerCallStillQueuedWhenTheWindowClosesNeverRuns) {
 }
 
 TEST_F(LogicFixture, TheWorkerWaitsUntilTheUiThreadHasRunEachOfItsCalls) {
-  units_.push_back(std::make_unique<unit::LoopbackUnit>(*driver_, kUnitPortName));
-  unit::VirtualUnit& unit = units_[0]->Unit();
+  unit::VirtualUnit& unit = rig_.AddUnit(kUnitPortName);
   Open(1);
   loop_.Call([&] {
     logic_->StartUpdate();

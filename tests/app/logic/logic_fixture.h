@@ -16,9 +16,10 @@
 #include "app/logic/main_dialog_logic.h"
 #include "engine/engine_timings.h"
 #include "fake_view.h"
-#include "midi/loopback/driver.h"
+#include "tests/support/dialog_cases.h"
+#include "tests/support/loopback_rig.h"
+#include "tests/support/test_timings.h"
 #include "ui_loop.h"
-#include "unit/loopback_unit.h"
 
 namespace vessa::app {
 
@@ -31,34 +32,14 @@ inline void PrintTo(DialogState state, std::ostream* os) {
 
 namespace vessa::app::testing {
 
-inline constexpr const char* kUnitPortName = "ORVANE Vessa Series";
-
-// Waits that matter end fast; pauses are short.
-inline engine::EngineTimings FastTimings() {
-  using std::chrono::milliseconds;
-  engine::EngineTimings timings;
-  timings.identityWait = milliseconds(20000);
-  timings.enterUpdateWait = milliseconds(20000);
-  timings.finishWait = milliseconds(20000);
-  timings.bootReadWait = milliseconds(20000);
-  timings.eraseWait = milliseconds(20000);
-  timings.retryPause = milliseconds(5);
-  timings.enterUpdatePause = milliseconds(5);
-  return timings;
-}
+using vessa::testing::GenerousTimings;
+using vessa::testing::kUnitPortName;
+using vessa::testing::ShortWait;
+using vessa::testing::WaitingTimings;
 
 // Only the identity wait is short: for runs whose point is a silent unit.
 inline engine::EngineTimings ShortIdentityWait() {
-  engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(50);
-  return timings;
-}
-
-// A run that stays waiting for the unit's identity until the window closes.
-inline engine::EngineTimings WaitingTimings() {
-  engine::EngineTimings timings = FastTimings();
-  timings.identityWait = std::chrono::milliseconds(600000);
-  return timings;
+  return ShortWait(&engine::EngineTimings::identityWait, std::chrono::milliseconds(50));
 }
 
 // Which controls the view shows enabled.
@@ -93,9 +74,9 @@ class LogicFixture : public ::testing::Test {
     EXPECT_TRUE(view_.AllCallsOnUiThread());
   }
 
-  void Open(int instanceNumber, engine::EngineTimings timings = FastTimings()) {
+  void Open(int instanceNumber, engine::EngineTimings timings = GenerousTimings()) {
     loop_.Call([&] {
-      logic_ = std::make_unique<MainDialogLogic>(view_, instanceNumber, *driver_, timings);
+      logic_ = std::make_unique<MainDialogLogic>(view_, instanceNumber, rig_.Driver(), timings);
       logic_->OnInitDialog();
     });
   }
@@ -140,10 +121,8 @@ class LogicFixture : public ::testing::Test {
     });
   }
 
-  std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
-  // Devices that never answer, and virtual units; both outlive the logic.
-  std::vector<std::shared_ptr<midi::loopback::LoopbackDevice>> silentDevices_;
-  std::vector<std::unique_ptr<unit::LoopbackUnit>> units_;
+  // The devices outlive the logic.
+  vessa::testing::LoopbackRig rig_;
   UiLoop loop_;
   FakeView view_{loop_};
   // Made, used and destroyed on the UI thread.

@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/plan_placements.h"
 #include "logic_fixture.h"
-#include "tests/midi/message_inbox.h"
+#include "tests/support/case_name.h"
+#include "tests/support/device_bench.h"
+#include "tests/support/dialog_cases.h"
 #include "unit/unit_options.h"
 
 namespace vessa::app::testing {
 namespace {
 
 using unit::CommandKind;
-using unit::LoopbackUnit;
+using vessa::testing::DeviceBench;
+using vessa::testing::NameOfCase;
 
 // ---- Port lists and the window ------------------------------------------
 
 struct ListingCase {
-  const char* what;
+  const char* name;
   int instance;
   std::vector<std::string> ports;
   std::int32_t expected;
@@ -31,14 +33,14 @@ struct ListingCase {
 
 // Test listings show the case, not its bytes.
 void PrintTo(const ListingCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class Listing : public LogicFixture, public ::testing::WithParamInterface<ListingCase> {};
 
 TEST_P(Listing, FillsBothListsInDriverOrderAndPreselectsForTheInstance) {
   const ListingCase& c = GetParam();
-  for (const std::string& name : c.ports) silentDevices_.push_back(driver_->AddDevice(name));
+  for (const std::string& name : c.ports) rig_.AddSilentDevice(name);
   Open(c.instance);
 
   OnUi([&](MainDialogLogic&, FakeView& view) {
@@ -57,30 +59,33 @@ TEST_P(Listing, FillsBothListsInDriverOrderAndPreselectsForTheInstance) {
 
 INSTANTIATE_TEST_SUITE_P(
     MainDialogLogic, Listing,
-    ::testing::Values(ListingCase{"instance 1, the maker's name",
-                                  1,
-                                  {"Midi Through", "ORVANE Vessa Series", "Other"},
-                                  1,
-                                  "ORVANE Rk5 System v2.00 Updater"},
-                      ListingCase{"instance 3, its numbered name",
-                                  3,
-                                  {"USB Audio Device (3)", "USB Audio Device"},
-                                  0,
-                                  "ORVANE Rk5 System v2.00 Updater (3)"},
-                      ListingCase{"instance 2, bare names only",
-                                  2,
-                                  {"USB Audio Device", "ORVANE Vessa Series"},
-                                  -1,
-                                  "ORVANE Rk5 System v2.00 Updater (2)"},
-                      ListingCase{
-                          "no devices at all", 1, {}, -1, "ORVANE Rk5 System v2.00 Updater"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(ListingCase{.name = "instance 1, the maker's name",
+                                  .instance = 1,
+                                  .ports = {"Midi Through", "ORVANE Vessa Series", "Other"},
+                                  .expected = 1,
+                                  .title = "ORVANE Rk5 System v2.00 Updater"},
+                      ListingCase{.name = "instance 3, its numbered name",
+                                  .instance = 3,
+                                  .ports = {"USB Audio Device (3)", "USB Audio Device"},
+                                  .expected = 0,
+                                  .title = "ORVANE Rk5 System v2.00 Updater (3)"},
+                      ListingCase{.name = "instance 2, bare names only",
+                                  .instance = 2,
+                                  .ports = {"USB Audio Device", "ORVANE Vessa Series"},
+                                  .expected = -1,
+                                  .title = "ORVANE Rk5 System v2.00 Updater (2)"},
+                      ListingCase{.name = "no devices at all",
+                                  .instance = 1,
+                                  .ports = {},
+                                  .expected = -1,
+                                  .title = "ORVANE Rk5 System v2.00 Updater"}),
+    NameOfCase());
 
 TEST_F(LogicFixture, RescanListsThePortsAfreshAndPreselectsAgain) {
-  silentDevices_.push_back(driver_->AddDevice("Other"));
+  rig_.AddSilentDevice("Other");
   Open(1);
   OnUi([](MainDialogLogic&, FakeView& view) { view.selections[DialogControl::kMidiInList] = 0; });
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
 
   OnUi([](MainDialogLogic& logic, FakeView& view) {
     logic.RescanDevices();
@@ -95,10 +100,7 @@ TEST_F(LogicFixture, RescanListsThePortsAfreshAndPreselectsAgain) {
 // ---- Runs -----------------------------------------------------------------
 
 TEST_F(LogicFixture, ACompletedRunWaitsForRescanBeforeTheNextExecute) {
-  // The plan's images, so the unit can tell whether each one is in place.
-  unit::UnitOptions withPlan;
-  withPlan.planImages = engine::PlannedImagePlacements();
-  units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName, withPlan));
+  const unit::VirtualUnit& unit = rig_.AddUnit(kUnitPortName);
   Open(1);
   // Read in the same UI call: the worker cannot end the run without the UI
   // thread.
@@ -120,37 +122,27 @@ TEST_F(LogicFixture, ACompletedRunWaitsForRescanBeforeTheNextExecute) {
     EXPECT_EQ(view.progressPos, view.progressUpper);
     EXPECT_TRUE(view.boxes.empty());
   });
-  EXPECT_EQ(units_[0]->Unit().FirstImageNotInPlace(), std::nullopt);
+  EXPECT_EQ(unit.FirstImageNotInPlace(), std::nullopt);
   EXPECT_EQ(State(), DialogState::kCompleted);
 
   OnUi([](MainDialogLogic& logic, FakeView&) { logic.RescanDevices(); });
   EXPECT_EQ(State(), DialogState::kReady);
 }
 
-struct FailureCase {
-  const char* what;
-  bool unitAnswers;
-  protocol::Identity identity;
-  const char* text;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class FailedRun : public LogicFixture, public ::testing::WithParamInterface<FailureCase> {};
+class FailedRun : public LogicFixture,
+                  public ::testing::WithParamInterface<vessa::testing::FailedRunCase> {};
 
 TEST_P(FailedRun, HoldsTheWorkerOnItsErrorBoxThenTheControlsAreBack) {
-  const FailureCase& c = GetParam();
+  const vessa::testing::FailedRunCase& c = GetParam();
   if (c.unitAnswers) {
     unit::UnitOptions options;
     options.identity = c.identity;
-    units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName, options));
+    rig_.AddUnit(kUnitPortName, options);
   } else {
-    silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+    rig_.AddSilentDevice(kUnitPortName);
   }
   // Only a unit that stays silent is waited out.
-  Open(1, c.unitAnswers ? FastTimings() : ShortIdentityWait());
+  Open(1, c.unitAnswers ? GenerousTimings() : ShortIdentityWait());
   Press([](MainDialogLogic& logic) { logic.StartUpdate(); });
   ASSERT_TRUE(WaitForErrorBox());
 
@@ -171,28 +163,24 @@ TEST_P(FailedRun, HoldsTheWorkerOnItsErrorBoxThenTheControlsAreBack) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainDialogLogic, FailedRun,
-    ::testing::Values(
-        FailureCase{"silent unit", false, {}, "Time out error(1)"},
-        FailureCase{"unknown model", true, {0x6E, 0x00, 0x03, 0x00}, "Illegal device connected."}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(MainDialogLogic, FailedRun,
+                         ::testing::ValuesIn(vessa::testing::kFailedRunCases), NameOfCase());
 
 // ---- Execute and Enter during a run, and after one -------------------------
 
 struct CommandCase {
-  const char* what;
+  const char* name;
   std::function<void(MainDialogLogic&)> command;
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class CommandDuringARun : public LogicFixture, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandDuringARun, SaysInProgressAndTheRunGoesOn) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   OnUi([](MainDialogLogic& logic, FakeView&) { logic.StartUpdate(); });
   ASSERT_EQ(State(), DialogState::kRunning);
@@ -212,13 +200,14 @@ TEST_P(CommandDuringARun, SaysInProgressAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     MainDialogLogic, CommandDuringARun,
-    ::testing::Values(CommandCase{"Execute", [](MainDialogLogic& l) { l.StartUpdate(); }},
-                      // The button is disabled; Enter is still the Execute command.
-                      CommandCase{"Enter", [](MainDialogLogic& l) { l.OnEnterKey(); }}),
-    [](const auto& info) { return std::string(info.param.what); });
+    ::testing::Values(
+        CommandCase{.name = "Execute", .command = [](MainDialogLogic& l) { l.StartUpdate(); }},
+        // The button is disabled; Enter is still the Execute command.
+        CommandCase{.name = "Enter", .command = [](MainDialogLogic& l) { l.OnEnterKey(); }}),
+    NameOfCase());
 
 TEST_F(LogicFixture, EnterWhenReadyStartsARun) {
-  silentDevices_.push_back(driver_->AddDevice(kUnitPortName));
+  rig_.AddSilentDevice(kUnitPortName);
   Open(1, WaitingTimings());
   OnUi([](MainDialogLogic& logic, FakeView&) { logic.OnEnterKey(); });
   EXPECT_EQ(State(), DialogState::kRunning);
@@ -226,13 +215,13 @@ TEST_F(LogicFixture, EnterWhenReadyStartsARun) {
 }
 
 TEST_F(LogicFixture, EnterAfterACompletedRunDoesNothing) {
-  units_.push_back(std::make_unique<LoopbackUnit>(*driver_, kUnitPortName));
+  const unit::VirtualUnit& unit = rig_.AddUnit(kUnitPortName);
   Open(1);
   Press([](MainDialogLogic& logic) { logic.OnEnterKey(); });
   ASSERT_TRUE(WaitForTheWorkerToEnd());
   OnUi([](MainDialogLogic& logic, FakeView&) { logic.Session().JoinWorker(); });
   ASSERT_EQ(State(), DialogState::kCompleted);
-  const std::uint32_t identityRequests = units_[0]->Unit().Count(CommandKind::kIdentity);
+  const std::uint32_t identityRequests = unit.Count(CommandKind::kIdentity);
 
   // Posted as a key press is; a box it opened would serve the read after it.
   Press([](MainDialogLogic& logic) { logic.OnEnterKey(); });
@@ -243,68 +232,19 @@ TEST_F(LogicFixture, EnterAfterACompletedRunDoesNothing) {
     EXPECT_EQ(view.texts[DialogControl::kStatusText], "Version update completed.");
   });
   EXPECT_EQ(State(), DialogState::kCompleted);
-  EXPECT_EQ(units_[0]->Unit().Count(CommandKind::kIdentity), identityRequests);
+  EXPECT_EQ(unit.Count(CommandKind::kIdentity), identityRequests);
 }
 
 // ---- Ports that changed since listing --------------------------------------
 
-constexpr const char* kSpareName = "USB Audio Device (2)";
-
-// Devices that record what the host sends them, by label.
-class Bench {
- public:
-  explicit Bench(midi::loopback::LoopbackDriver& driver) : driver_(driver) {}
-  void Plug(const std::string& label, const std::string& name) {
-    auto device = driver_.AddDevice(name);
-    auto inbox = std::make_unique<midi::MessageInbox>();
-    device->SetReceiver(inbox->Sink());
-    plugged_[label] = {std::move(inbox), std::move(device)};
-  }
-  void Unplug(const std::string& label) { plugged_.erase(label); }
-  std::vector<std::string> Labels() const {
-    std::vector<std::string> labels;
-    for (const auto& [label, device] : plugged_) labels.push_back(label);
-    return labels;
-  }
-  bool HeardAnything(const std::string& label) {
-    return !plugged_.at(label).inbox->WaitFor(0).empty();
-  }
-  // True when the host has this device's input open.
-  bool ReachesTheHost(const std::string& label) {
-    const std::uint8_t message[] = {0xF0, 0x7E, 0x00, 0x06, 0x02, 0x00, 0xF7};
-    return plugged_.at(label).device->Send(message);
-  }
-
- private:
-  // The device goes first, and its receiver thread with it.
-  struct Plugged {
-    std::unique_ptr<midi::MessageInbox> inbox;
-    std::shared_ptr<midi::loopback::LoopbackDevice> device;
-  };
-  midi::loopback::LoopbackDriver& driver_;
-  std::map<std::string, Plugged> plugged_;
-};
-
-struct HotPlugCase {
-  const char* what;
-  int inSelection;  // list places; the unit is 0, the spare 1
-  int outSelection;
-  std::function<void(Bench&)> change;
-  const char* text;
-};
-
-void PrintTo(const HotPlugCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
-class PortsChangedAfterListing : public LogicFixture,
-                                 public ::testing::WithParamInterface<HotPlugCase> {};
+class PortsChangedAfterListing
+    : public LogicFixture,
+      public ::testing::WithParamInterface<vessa::testing::PortsChangedCase> {};
 
 TEST_P(PortsChangedAfterListing, ExecuteSaysThePortCannotBeOpenedAndWritesToNoOtherDevice) {
-  const HotPlugCase& c = GetParam();
-  Bench bench(*driver_);
-  bench.Plug("unit", kUnitPortName);
-  bench.Plug("spare", kSpareName);
+  const vessa::testing::PortsChangedCase& c = GetParam();
+  DeviceBench bench(rig_.Driver());
+  vessa::testing::PlugUnitAndSpare(bench);
   Open(1);
   OnUi([&](MainDialogLogic&, FakeView& view) {
     view.selections[DialogControl::kMidiInList] = c.inSelection;
@@ -331,27 +271,8 @@ TEST_P(PortsChangedAfterListing, ExecuteSaysThePortCannotBeOpenedAndWritesToNoOt
   OnUi([](MainDialogLogic& logic, FakeView&) { logic.OnDestroy(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainDialogLogic, PortsChangedAfterListing,
-    ::testing::Values(HotPlugCase{"the unit replaced by another of its name", 0, 0,
-                                  [](Bench& bench) {
-                                    bench.Unplug("unit");
-                                    bench.Plug("newcomer", kUnitPortName);
-                                  },
-                                  "Can't open MIDI Out device."},
-                      HotPlugCase{"the unit unplugged, so another moves up to its place", 0, 0,
-                                  [](Bench& bench) {
-                                    bench.Unplug("unit");
-                                    bench.Plug("newcomer", "Other");
-                                  },
-                                  "Can't open MIDI Out device."},
-                      HotPlugCase{"the input's device unplugged, another plugged in", 1, 0,
-                                  [](Bench& bench) {
-                                    bench.Unplug("spare");
-                                    bench.Plug("newcomer", kSpareName);
-                                  },
-                                  "Can't open MIDI In device."}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(MainDialogLogic, PortsChangedAfterListing,
+                         ::testing::ValuesIn(vessa::testing::kPortsChangedCases), NameOfCase());
 
 }  // namespace
 }  // namespace vessa::app::testing

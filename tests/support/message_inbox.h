@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace vessa::midi {
+namespace vessa::testing {
 
 class MessageInbox {
  public:
@@ -40,4 +40,4 @@ class MessageInbox {
   std::vector<Bytes> messages_;
 };
 
-}  // namespace vessa::midi
+}  // namespace vessa::testing
