@@ -126,18 +126,18 @@ void CheckLayout(HWND dialog) {
       {IDC_STEP, main_template::kStepText},
   };
   for (const Placed& control : controls) {
-    RECT expected{control.rect.x, control.rect.y, control.rect.x + control.rect.width,
-                  control.rect.y + control.rect.height};
-    MapDialogRect(dialog, &expected);
+    // The dialog manager converts the place and the size each on its own.
+    RECT units{control.rect.x, control.rect.y, control.rect.width, control.rect.height};
+    MapDialogRect(dialog, &units);
     RECT actual{};
-    HWND item = GetDlgItem(dialog, control.id);
-    GetWindowRect(item, &actual);
+    GetWindowRect(GetDlgItem(dialog, control.id), &actual);
     MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
     // A closed combo box is as high as its edit part; its place and width count.
     const bool combo = control.id == IDC_MIDI_IN || control.id == IDC_MIDI_OUT;
-    Check(actual.left == expected.left && actual.top == expected.top &&
-              actual.right == expected.right && (combo || actual.bottom == expected.bottom),
-          "control " + std::to_string(control.id) + " is where the template puts it");
+    Check(actual.left == units.left && actual.top == units.top &&
+              actual.right - actual.left == units.right &&
+              (combo || actual.bottom - actual.top == units.bottom),
+          "control " + std::to_string(control.id) + " is where template 103 puts it");
   }
   RECT client{0, 0, main_template::kWidth, main_template::kHeight};
   MapDialogRect(dialog, &client);
