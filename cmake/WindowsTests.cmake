@@ -1,6 +1,6 @@
 # Tests of the Windows cross build: GoogleTest built from Debian's source
-# package (there is no MinGW build of it to find), and every test program
-# run under Wine in a private prefix inside the build folder.
+# package (there is no MinGW build of it to find). The test programs run
+# under Wine (cmake/WineEmulator.cmake).
 set(VESSA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources for the cross build (Debian package googletest)")
 if(NOT EXISTS ${VESSA_GOOGLETEST_SOURCE}/CMakeLists.txt)
@@ -11,8 +11,3 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 # It names its own targets GTest::gtest, GTest::gmock and so on, as found ones are.
 add_subdirectory(${VESSA_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-set(VESSA_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix CACHE PATH
-    "Wine prefix the Windows tests run in")
-# gtest_discover_tests and CTest start every test program through this.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/wine-run.sh ${VESSA_WINE_PREFIX})
