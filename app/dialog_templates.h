@@ -3,7 +3,7 @@
 // the control ids, which the widgets carry as their object names so tests
 // and tools can find each control.
 
-#include "app/dialog_units.h"
+#include "app/dialog_rect.h"
 
 namespace vessa::app {
 

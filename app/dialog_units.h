@@ -7,12 +7,9 @@
 #include <QRect>
 #include <QSize>
 
-namespace vessa::app {
+#include "app/dialog_rect.h"
 
-// One control's place in a template, in dialog units.
-struct DialogRect {
-  int x, y, width, height;
-};
+namespace vessa::app {
 
 class DialogUnits {
  public:

@@ -1,6 +1,7 @@
 #include "engine/update_session.h"
 
 #include "engine/update_run.h"
+#include "midi/timer_resolution.h"
 #include "resources/string_table.h"
 
 namespace vessa::engine {
@@ -82,6 +83,9 @@ void UpdateSession::JoinWorker() {
 }
 
 void UpdateSession::RunWorker() {
+  // The run's pauses and waits, and the reply timer, keep to the millisecond
+  // while it goes, also where the system's timer is coarse.
+  const midi::FineTimerResolution fineTimer;
   UpdateRun run(workerUi_, slot_, sender_, dispatcher_, timings_);
   ReportEnd(run.UpdateWorker());
   workerRunning_.store(false);

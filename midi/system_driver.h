@@ -11,6 +11,9 @@ namespace vessa::midi {
 
 // The process-wide driver the ports use by default.
 MidiDriver& SystemMidiDriver();
+// The backends it lists, in its order, in words ("the loopback driver,
+// ALSA raw MIDI and JACK"), for a message that found no port.
+const char* SystemBackendNames();
 // The loopback backend inside it, for attaching a virtual unit. Its ports
 // are listed and opened through SystemMidiDriver, whose keys open them.
 loopback::LoopbackDriver& SystemLoopback();

@@ -3,10 +3,8 @@
 // taken in one atomic step, held for the life of the process and released by
 // the system when the process ends in any way (a crash included).
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vessa::platform {
 
@@ -34,29 +32,9 @@ class InstanceLock {
 // every number is taken.
 int AcquireInstanceNumber(InstanceLock& lock);
 
-// Locks as files in one folder, with an exclusive non-blocking flock each. The
-// files are never deleted: deleting would let two copies lock different files
-// of the same name.
-class FileInstanceLock : public InstanceLock {
- public:
-  explicit FileInstanceLock(std::filesystem::path folder);
-  ~FileInstanceLock() override;
-  FileInstanceLock(const FileInstanceLock&) = delete;
-  FileInstanceLock& operator=(const FileInstanceLock&) = delete;
-
-  bool TryAcquire(const std::string& name) override;
-
- private:
-  std::filesystem::path folder_;
-  std::vector<int> heldDescriptors_;
-};
-
-// The folder for the system's locks: $XDG_RUNTIME_DIR when usable, else a
-// private per-user folder under /tmp (created 0700, ownership checked).
-// Empty when neither is usable.
-std::filesystem::path DefaultLockFolder();
-
-// A lock in the default folder; one that takes nothing when there is none.
+// The system's own lock: a flock per name in a private folder on Linux
+// (file_instance_lock.h), a named mutex per name on Windows
+// (mutex_instance_lock.h).
 std::unique_ptr<InstanceLock> CreateSystemInstanceLock();
 
 }  // namespace vessa::platform

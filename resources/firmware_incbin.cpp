@@ -1,5 +1,5 @@
-// Images linked in by the assembler (firmware_images.S). A Windows build
-// would provide FirmwareImage from its resource section instead.
+// Images linked in by the assembler (firmware_images.S), in the read-only
+// data of the executable on Linux and on Windows alike.
 #include "resources/firmware.h"
 
 extern "C" {

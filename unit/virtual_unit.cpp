@@ -55,8 +55,11 @@ void VirtualUnit::Receive(std::span<const std::uint8_t> message) {
     answer = AnswerTo(*kind, message);
   }
   if (answer.bytes.empty()) return;
-  // Until a deadline on the steady clock: never answers early.
-  if (answer.busy.count() > 0) std::this_thread::sleep_until(taken + answer.busy);
+  // Until a deadline on the steady clock: never answers early. A sleep may
+  // end a little before its deadline (it does on Windows), so the clock has
+  // the last word.
+  const auto busyUntil = taken + answer.busy;
+  while (std::chrono::steady_clock::now() < busyUntil) std::this_thread::sleep_until(busyUntil);
   Send(answer.bytes);
   if (answer.twice) Send(answer.bytes);
 }

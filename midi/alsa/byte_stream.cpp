@@ -13,21 +13,10 @@
 namespace vessa::midi::alsa {
 namespace {
 
-constexpr std::uint8_t kSysExEnd = 0xF7;
-constexpr std::uint8_t kFirstRealTime = 0xF8;
-constexpr std::uint8_t kFirstStatus = 0x80;
-
 // One read per wake-up keeps Stop prompt even under a steady stream.
 constexpr std::size_t kReadChunk = 1024;
 
 constexpr short kHangUp = POLLERR | POLLHUP | POLLNVAL;
-
-bool IsRealTime(std::uint8_t byte) {
-  return byte >= kFirstRealTime;
-}
-bool IsStatus(std::uint8_t byte) {
-  return byte >= kFirstStatus;
-}
 
 // Rounds up so that a fraction of a millisecond left still waits, rather
 // than spinning on zero-length waits.
@@ -36,47 +25,6 @@ std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point deadli
 }
 
 }  // namespace
-
-SysExFramer::SysExFramer(MessageSink sink) : sink_(std::move(sink)) {
-  pending_.reserve(kMaxSysExPiece);
-}
-
-void SysExFramer::Feed(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t byte : bytes) Accept(byte);
-}
-
-void SysExFramer::Reset() {
-  pending_.clear();
-  inSysEx_ = false;
-}
-
-void SysExFramer::Accept(std::uint8_t byte) {
-  if (IsRealTime(byte)) return;
-  if (byte == kSysExStart) {
-    // A start inside a message abandons the old one: it can never be whole.
-    Reset();
-    inSysEx_ = true;
-    pending_.push_back(byte);
-    return;
-  }
-  if (!inSysEx_) return;
-  if (IsStatus(byte) && byte != kSysExEnd) {
-    Reset();
-    return;
-  }
-  pending_.push_back(byte);
-  if (byte == kSysExEnd) {
-    HandOn();
-    inSysEx_ = false;
-  } else if (pending_.size() == kMaxSysExPiece) {
-    HandOn();
-  }
-}
-
-void SysExFramer::HandOn() {
-  sink_(pending_);
-  pending_.clear();
-}
 
 std::vector<pollfd> FdSource::PollDescriptors() {
   return {pollfd{fd_, POLLIN, 0}};

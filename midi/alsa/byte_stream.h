@@ -1,6 +1,6 @@
 #pragma once
 // The part of the raw MIDI backend that knows nothing of ALSA: framing SysEx
-// messages out of a MIDI byte stream, a reader thread over pollable
+// messages out of a MIDI byte stream (midi/common), a reader thread over pollable
 // descriptors, and a writer that pushes every byte out within a time limit.
 // Plain file descriptors (pipes, pseudo-terminals) work as sources and sinks,
 // which is how this part is exercised without sound hardware.
@@ -15,36 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "midi/common/sysex_framer.h"
 #include "midi/driver.h"
 #include "midi/result.h"
 
 namespace vessa::midi::alsa {
 
-// A longer message is handed on in pieces of the port's receive buffer size,
-// and the framer never holds more.
-inline constexpr std::size_t kMaxSysExPiece = kReceiveBufferSize;
-
-using MessageSink = std::function<void(std::span<const std::uint8_t>)>;
-
-// Turns a byte stream into SysEx messages (0xF0 .. 0xF7). Real-time bytes are
-// skipped wherever they fall; everything outside a SysEx message is dropped;
-// any other status byte inside one discards the unfinished message.
-class SysExFramer {
- public:
-  explicit SysExFramer(MessageSink sink);
-
-  void Feed(std::span<const std::uint8_t> bytes);
-  // Forgets an unfinished message.
-  void Reset();
-
- private:
-  void Accept(std::uint8_t byte);
-  void HandOn();
-
-  MessageSink sink_;
-  std::vector<std::uint8_t> pending_;
-  bool inSysEx_ = false;
-};
+// The framer is shared with the other backends that see raw MIDI bytes.
+using midi::kMaxSysExPiece;
+using midi::MessageSink;
+using midi::SysExFramer;
 
 // Where the reader takes its bytes from.
 class ByteSource {

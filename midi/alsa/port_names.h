@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/common/repeated_names.h"
+
 namespace vessa::midi::alsa {
 
 // The names of one device's ports in one direction, one per subdevice: each
@@ -13,9 +15,7 @@ namespace vessa::midi::alsa {
 std::vector<std::string> SubdevicePortNames(const std::string& deviceName,
                                             const std::vector<std::string>& subdeviceNames);
 
-// Makes the names of one direction unique, in list order: the second, third
-// ... port of one name becomes "name (2)", "name (3)" ..., skipping any
-// numbered name that is already taken.
-void NumberRepeatedNames(std::vector<std::string>& names);
+// The rule every backend numbers repeated names by.
+using midi::NumberRepeatedNames;
 
 }  // namespace vessa::midi::alsa

@@ -1,12 +1,12 @@
 // Instance numbering with file locks, several "copies" in one process.
-#include "platform/instance_lock.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/file_instance_lock.h"
 
 namespace vessa::platform {
 namespace {

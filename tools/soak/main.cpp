@@ -70,7 +70,12 @@ class EndUi : public engine::UserInterface {
 std::string EndText(std::optional<int> end) {
   if (!end) return "no clear end";
   if (*end == kCompletes) return "completed";
-  return "\"" + std::string(resources::LoadString(*end)) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 takes the one-expression form
+  // for an overlapping copy (-Wrestrict, a false alarm).
+  std::string text = "\"";
+  text += resources::LoadString(*end);
+  text += '"';
+  return text;
 }
 
 // A bound no correct run can reach: a clean run's time many times over,

@@ -1,14 +1,12 @@
 #include "tools/updater_cli/console_ui.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 
 #include "engine/retry_rules.h"
 #include "resources/string_table.h"
 #include "tools/updater_cli/cli_options.h"
+#include "tools/updater_cli/terminal.h"
 
 namespace vessa::cli {
 namespace {
@@ -83,9 +81,9 @@ std::string Duration(std::chrono::milliseconds wait) {
 // A line longer than the terminal would wrap, and the next '\r' would then
 // redraw only its last row.
 void FitToTerminal(std::FILE* out, std::string& text) {
-  winsize size{};
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;
-  const std::size_t columns = size.ws_col - 1u;
+  const int width = TerminalColumns(out);
+  if (width <= 0) return;
+  const auto columns = static_cast<std::size_t>(width - 1);
   if (text.size() > columns) text.resize(columns);
 }
 

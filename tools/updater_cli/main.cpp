@@ -1,7 +1,5 @@
 // vessa-updater-cli: runs one update from the command line, against the
 // unit's ports or against the built-in virtual unit.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include "tools/updater_cli/exit_status.h"
 #include "tools/updater_cli/port_choice.h"
 #include "tools/updater_cli/stop_signals.h"
+#include "tools/updater_cli/terminal.h"
 #include "unit/loopback_unit.h"
 
 namespace vessa::cli {
@@ -30,9 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The backends the system driver lists, in its order, for a listing that
-// finds nothing.
-constexpr const char* kBackendsAsked = "the loopback driver, ALSA raw MIDI and JACK";
 // How often the main thread looks whether the worker has ended while it
 // waits for a stop signal; a signal wakes it at once.
 constexpr auto kWorkerEndPoll = 50ms;
@@ -59,7 +55,7 @@ PortLists ListPorts(engine::UpdateSession& session) {
 
 void PrintPorts(const PortLists& ports) {
   if (ports.inputs.empty() && ports.outputs.empty()) {
-    std::printf("No MIDI ports found; asked %s.\n", kBackendsAsked);
+    std::printf("No MIDI ports found; asked %s.\n", midi::SystemBackendNames());
     return;
   }
   const auto print = [](const char* heading, const std::vector<std::string>& names) {
@@ -113,7 +109,7 @@ PortChoice ChoosePorts(const CliOptions& options, const PortLists& ports, bool s
     std::string error;
     std::int32_t index = -1;
     if (names.empty()) {
-      error = std::string("no ports found; asked ") + kBackendsAsked;
+      error = std::string("no ports found; asked ") + midi::SystemBackendNames();
     } else if (wanted) {
       index = ChoosePort(names, *wanted, error).value_or(-1);
     } else if (simulated) {
@@ -231,7 +227,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
 
   // The trace outlives the session, whose reply timer may still write to it.
   std::unique_ptr<protocol::TraceFile> trace;
-  ConsoleUi ui(stdout, isatty(fileno(stdout)) != 0);
+  ConsoleUi ui(stdout, IsBarTerminal(stdout));
   engine::UpdateSession session(ui, driver);
   const PortLists ports = ListPorts(session);
   if (options.list) {
@@ -297,9 +293,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
 
 int main(int argc, char** argv) {
   using namespace vessa::cli;
-  // Every line goes out as it is written, also into a pipe or a file, so a
-  // log shows what the program is doing while it waits.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  PrepareConsole();
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto options = ParseCliOptions(args, error);

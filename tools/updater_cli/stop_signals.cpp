@@ -1,6 +1,5 @@
 #include "tools/updater_cli/stop_signals.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,24 +8,6 @@
 #include "tools/updater_cli/exit_status.h"
 
 namespace vessa::cli {
-
-StopSignals::StopSignals() {
-  sigemptyset(&signals_);
-  sigaddset(&signals_, SIGINT);
-  sigaddset(&signals_, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-  taker_ = std::thread(&StopSignals::TakeSignals, this);
-}
-
-StopSignals::~StopSignals() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  // Wakes the taker's sigwait; with ending_ set it takes this one for its cue.
-  pthread_kill(taker_.native_handle(), SIGTERM);
-  taker_.join();
-}
 
 void StopSignals::RunStarting() {
   std::lock_guard lock(mutex_);
@@ -49,23 +30,20 @@ bool StopSignals::RunOver() {
   return stopRequested_;
 }
 
-void StopSignals::TakeSignals() {
-  for (;;) {
-    int signal = 0;
-    if (sigwait(&signals_, &signal) != 0) continue;
-    std::unique_lock lock(mutex_);
-    if (ending_) return;
-    if (!inRun_) {
-      EndAtOnce(": interrupted.\n");
-    }
-    if (stopRequested_) {
-      EndAtOnce(
-          ": interrupted again and ended at once; the unit was left mid-update "
-          "and must be updated again.\n");
-    }
-    stopRequested_ = true;
-    stopAsked_.notify_all();
+bool StopSignals::OnStopSignal() {
+  std::unique_lock lock(mutex_);
+  if (ending_) return false;
+  if (!inRun_) {
+    EndAtOnce(": interrupted.\n");
   }
+  if (stopRequested_) {
+    EndAtOnce(
+        ": interrupted again and ended at once; the unit was left mid-update "
+        "and must be updated again.\n");
+  }
+  stopRequested_ = true;
+  stopAsked_.notify_all();
+  return true;
 }
 
 void StopSignals::EndAtOnce(const char* words) {

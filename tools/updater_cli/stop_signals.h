@@ -1,14 +1,15 @@
 #pragma once
 // SIGINT and SIGTERM for vessa-updater-cli. Both are blocked in every thread
 // and taken by sigwait on a thread of their own, so no signal handler ever
-// runs and reacting to them is ordinary code.
+// runs and reacting to them is ordinary code. On Windows the console's
+// Ctrl-C, Ctrl-Break and close events stand for them; the system calls the
+// console handler on a thread of its own anyway.
 //
 // Outside a run the first one ends the program at once. During a run the
 // first asks the main thread to stop the run the way closing the dialog
 // does; a second one, if that stop takes long, ends the program at once.
 
 #include <condition_variable>
-#include <csignal>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -34,12 +35,15 @@ class StopSignals {
   // a stop was asked meanwhile.
   bool RunOver();
 
+  // One stop signal, on the thread that takes them. False once the object
+  // is ending and takes no more.
+  bool OnStopSignal();
+
  private:
   void TakeSignals();
   // Async-signal-safe calls only: other threads may hold any lock.
   [[noreturn]] static void EndAtOnce(const char* words);
 
-  sigset_t signals_{};
   std::mutex mutex_;
   std::condition_variable stopAsked_;
   bool inRun_ = false;

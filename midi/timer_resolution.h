@@ -1,0 +1,21 @@
+#pragma once
+// While one of these lives, the system's timed waits and sleeps keep to about
+// a millisecond. Windows rounds them up to its timer tick, about 15.6 ms by
+// default, unless the resolution is raised; an update run holds one, so its
+// pauses, its waits for the unit and the 1 ms reply timer keep their figures
+// there too. Elsewhere it does nothing.
+
+namespace vessa::midi {
+
+class FineTimerResolution {
+ public:
+  FineTimerResolution();
+  ~FineTimerResolution();
+  FineTimerResolution(const FineTimerResolution&) = delete;
+  FineTimerResolution& operator=(const FineTimerResolution&) = delete;
+
+ private:
+  unsigned period_ = 0;  // the period raised to, in ms; 0 when none was
+};
+
+}  // namespace vessa::midi
