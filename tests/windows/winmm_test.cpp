@@ -14,7 +14,7 @@
 #include "midi/winmm/driver.h"
 #include "midi/winmm/input.h"
 #include "midi/winmm/output.h"
-#include "tests/midi/message_inbox.h"
+#include "tests/support/message_inbox.h"
 #include "tests/windows/fake_winmm.h"
 
 namespace vessa::midi::winmm {
@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeWinmm;
+using vessa::testing::MessageInbox;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes SysEx(std::size_t size, std::uint8_t seed = 0) {
