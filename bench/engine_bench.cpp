@@ -47,7 +47,7 @@ void BM_FullPlanOverLoopback(benchmark::State& state) {
     timings.enterUpdatePause = std::chrono::milliseconds(0);  // not the transfer's cost
     {
       engine::UpdateSession session(ui, *driver, timings);
-      session.StartReplyTimer();
+      session.StartReplyDispatcher();
       const auto wallStart = std::chrono::steady_clock::now();
       const double cpuStart = ProcessCpuSeconds();
       session.StartUpdate();

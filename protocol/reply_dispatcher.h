@@ -1,7 +1,7 @@
 #pragma once
 // Turns the unit's messages into a status for the waiting worker, and answers
-// the unit's own requests. Runs on the periodic timer's thread, one tick at a
-// time; each call empties the queue.
+// the unit's own requests. Runs on one thread, woken when a message has
+// arrived; each call empties the queue.
 
 #include <cstdint>
 #include <mutex>

@@ -196,7 +196,7 @@ RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::Tra
           trace->Write(engine::TraceMark(direction), message);
         });
   }
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   stopSignals.RunStarting();
   session.StartUpdate();
   const bool stopAsked =
@@ -225,7 +225,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   if (options.simulate) simulated = std::make_unique<SimulatedUnit>(options.unit);
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
 
-  // The trace outlives the session, whose reply timer may still write to it.
+  // The trace outlives the session, whose reply dispatcher may still write to it.
   std::unique_ptr<protocol::TraceFile> trace;
   ConsoleUi ui(stdout, IsBarTerminal(stdout));
   engine::UpdateSession session(ui, driver);
