@@ -57,6 +57,7 @@ RunOutcome UpdateRun::WriteImage(std::uint32_t address, std::uint32_t length,
   const auto imageSize = static_cast<std::int32_t>(image->size());
 
   ui_.SetProgressRange(0, imageSize);
+  std::string transmitText;  // formatted anew for every chunk, in the same storage
   for (std::int32_t offset = 0; offset < imageSize;) {
     const std::int32_t chunkLength =
         std::min(static_cast<std::int32_t>(kWriteChunkSize), imageSize - offset);
@@ -70,7 +71,8 @@ RunOutcome UpdateRun::WriteImage(std::uint32_t address, std::uint32_t length,
                                           static_cast<std::uint32_t>(chunkLength));
         },
         [&] {
-          ui_.SetStatusText(FormatString(LoadString(kIdsDataTransmit), {offset, imageSize}));
+          FormatStringInto(transmitText, LoadString(kIdsDataTransmit), {offset, imageSize});
+          ui_.SetStatusText(transmitText);
         });
     if (!outcome.IsDone()) return outcome;
     offset += chunkLength;
