@@ -16,6 +16,7 @@
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
 #include "protocol/trace_file.h"
+#include "resources/firmware.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
@@ -171,7 +172,8 @@ class SimulatedUnit {
 };
 
 int Verify(const unit::VirtualUnit& unit) {
-  const auto misplaced = unit.FirstImageNotInPlace();
+  // The images are read in place; each piece compared may leave memory again.
+  const auto misplaced = unit.FirstImageNotInPlace(resources::PageOut);
   if (misplaced) {
     std::printf("Simulated unit: image %d is not in place in its flash.\n", *misplaced);
     return kExitFlashDiffers;
