@@ -36,7 +36,7 @@ class MainDialog : public QDialog, public MainDialogView {
   MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::EngineTimings timings = {},
              QWidget* parent = nullptr);
   // Closes like the close box if still open, then releases the logic and
-  // with it the engine's session (timer, worker, ports) before any control.
+  // with it the engine's session (dispatcher, worker, ports) before any control.
   ~MainDialog() override;
 
   // The About command from the context menu or F1.

@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
+#include "engine/callable_ref.h"
 #include "protocol/reply_slot.h"
 
 namespace vessa::engine {
@@ -29,12 +29,12 @@ struct CommandResult {
 };
 
 // Returns 0 when the copy went out (the sender's own convention).
-using SendCopy = std::function<std::int32_t()>;
+using SendCopy = CallableRef<std::int32_t()>;
 // What the run shows between the send and the wait.
-using AfterSend = std::function<void()>;
+using AfterSend = CallableRef<void()>;
 
 // Told just before the wait for a copy that went out.
-using BeforeWait = std::function<void()>;
+using BeforeWait = CallableRef<void()>;
 
 // The answer is owed before the copy goes out, so one that comes back at
 // once is never taken for an answer nobody asked for.

@@ -5,6 +5,7 @@
 
 #include "engine/update_plan.h"
 #include "engine/update_run.h"
+#include "resources/firmware.h"
 #include "resources/string_table.h"
 
 namespace vessa::engine {
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::int32_t kEraseProgressRange = 10;
 constexpr std::int32_t kEraseProgressSent = 1;
+// Acknowledged bytes of an image are paged out in steps of this size.
+constexpr std::int32_t kPageOutStep = 256 * 1024;
 
 }  // namespace
 
@@ -57,6 +60,8 @@ RunOutcome UpdateRun::WriteImage(std::uint32_t address, std::uint32_t length,
   const auto imageSize = static_cast<std::int32_t>(image->size());
 
   ui_.SetProgressRange(0, imageSize);
+  std::string transmitText;  // formatted anew for every chunk, in the same storage
+  std::int32_t pagedOut = 0;
   for (std::int32_t offset = 0; offset < imageSize;) {
     const std::int32_t chunkLength =
         std::min(static_cast<std::int32_t>(kWriteChunkSize), imageSize - offset);
@@ -70,11 +75,19 @@ RunOutcome UpdateRun::WriteImage(std::uint32_t address, std::uint32_t length,
                                           static_cast<std::uint32_t>(chunkLength));
         },
         [&] {
-          ui_.SetStatusText(FormatString(LoadString(kIdsDataTransmit), {offset, imageSize}));
+          FormatStringInto(transmitText, LoadString(kIdsDataTransmit), {offset, imageSize});
+          ui_.SetStatusText(transmitText);
         });
     if (!outcome.IsDone()) return outcome;
     offset += chunkLength;
     ui_.SetProgressPos(offset);
+    // Sent and acknowledged: the image need not stay in memory behind the
+    // chunk going out.
+    if (offset - pagedOut >= kPageOutStep || offset == imageSize) {
+      PageOut(image->subspan(static_cast<std::size_t>(pagedOut),
+                             static_cast<std::size_t>(offset - pagedOut)));
+      pagedOut = offset;
+    }
   }
   return RunOutcome::Done();
 }

@@ -16,7 +16,7 @@ namespace vessa::engine {
 // kSendFailed follows the kSent record of a message the port then refused.
 enum class TraceDirection { kSent, kReceived, kSendFailed };
 
-// Called on the worker's or the timer's thread; must be safe for both.
+// Called on the worker's or the dispatcher's thread; must be safe for both.
 using MessageTrace = std::function<void(TraceDirection, std::span<const std::uint8_t>)>;
 
 // The line mark of a traced message in a protocol::TraceFile.

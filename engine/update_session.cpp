@@ -13,7 +13,7 @@ using resources::kIdsInProgress;
 UpdateSession::UpdateSession(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings)
     : ui_(ui),
       timings_(timings),
-      inPort_(driver),
+      inPort_(driver, [this] { dispatchThread_.Wake(); }),
       outPort_(driver),
       output_(outPort_, trace_),
       queue_(inPort_, trace_),
@@ -25,17 +25,16 @@ UpdateSession::~UpdateSession() {
   // A worker still running must end at its next wait instead of sitting out
   // a time-out against a dispatcher that no longer runs.
   if (!slot_.IsClosing()) slot_.Close();
-  timer_.Stop();
+  dispatchThread_.Stop();
   JoinWorker();
   outPort_.Close();
   inPort_.Close();
 }
 
-void UpdateSession::StartReplyTimer() {
+void UpdateSession::StartReplyDispatcher() {
   // Not started, no answer is ever taken: every wait of a run then times out
   // and the run ends with that failure's error text.
-  static_cast<void>(
-      timer_.Start(std::chrono::milliseconds(kReplyTimerPeriodMs), [this] { HandleReplies(); }));
+  static_cast<void>(dispatchThread_.Start([this] { HandleReplies(); }));
 }
 
 void UpdateSession::StartUpdate() {
@@ -83,8 +82,8 @@ void UpdateSession::JoinWorker() {
 }
 
 void UpdateSession::RunWorker() {
-  // The run's pauses and waits, and the reply timer, keep to the millisecond
-  // while it goes, also where the system's timer is coarse.
+  // The run's pauses and waits keep to the millisecond while it goes, also
+  // where the system's timer is coarse.
   const midi::FineTimerResolution fineTimer;
   UpdateRun run(workerUi_, slot_, sender_, dispatcher_, timings_);
   ReportEnd(run.UpdateWorker());

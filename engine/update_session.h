@@ -1,7 +1,7 @@
 #pragma once
-// The update session: owns the ports, the reply timer, the reply slot, the
-// sender and the dispatcher, the worker thread and the order in which they
-// are torn down, and runs one update at a time on that thread. The steps of a
+// The update session: owns the ports, the reply slot, the sender, the
+// dispatcher and the thread it runs on, the worker thread and the order in
+// which they are torn down, and runs one update at a time on that thread. The steps of a
 // run are UpdateRun's. The dialog (or a console, or a test) supplies the user
 // interface.
 
@@ -10,6 +10,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/dispatch_thread.h"
 #include "engine/engine_timings.h"
 #include "engine/port_adapters.h"
 #include "engine/run_outcome.h"
@@ -18,7 +19,6 @@
 #include "midi/driver.h"
 #include "midi/midi_in_port.h"
 #include "midi/midi_out_port.h"
-#include "midi/periodic_timer.h"
 #include "protocol/reply_dispatcher.h"
 #include "protocol/reply_slot.h"
 #include "protocol/sysex_sender.h"
@@ -27,19 +27,20 @@ namespace vessa::engine {
 
 inline constexpr std::int32_t kEngineOk = 0;
 inline constexpr std::int32_t kEngineFailed = -1;
-inline constexpr std::uint32_t kReplyTimerPeriodMs = 1;
 
 class UpdateSession {
  public:
   UpdateSession(UserInterface& ui, midi::MidiDriver& driver, EngineTimings timings = {});
-  // Closes the reply slot if the owner has not, stops the timer, joins any
-  // worker, then releases the ports.
+  // Closes the reply slot if the owner has not, stops the dispatcher, joins
+  // any worker, then releases the ports.
   ~UpdateSession();
   UpdateSession(const UpdateSession&) = delete;
   UpdateSession& operator=(const UpdateSession&) = delete;
 
-  // Starts the 1 ms timer that runs the reply dispatcher.
-  void StartReplyTimer();
+  // Starts the reply dispatcher's thread. From then on every message the
+  // input port queues is handled as soon as it has arrived, in order, on that
+  // one thread; with nothing arriving the thread sleeps.
+  void StartReplyDispatcher();
   // UI thread: the Execute command.
   void StartUpdate();
   // UI thread, when the window goes: closes both ports and closes the reply
@@ -53,7 +54,7 @@ class UpdateSession {
 
   midi::MidiInPort& InPort() { return inPort_; }
   midi::MidiOutPort& OutPort() { return outPort_; }
-  // Set before the timer starts and before any run; not to be changed later.
+  // Set before the dispatcher starts and before any run; not to be changed later.
   void SetMessageTrace(MessageTrace trace) { trace_ = std::move(trace); }
 
  private:
@@ -75,7 +76,7 @@ class UpdateSession {
   protocol::SysExSender sender_;
   protocol::ReplyDispatcher dispatcher_;
   WorkerUi workerUi_;
-  midi::PeriodicTimer timer_;
+  DispatchThread dispatchThread_;
 
   std::atomic<bool> updateInProgress_{false};
   std::atomic<bool> workerRunning_{false};

@@ -4,9 +4,18 @@
 #include <new>
 
 namespace vessa::midi {
+namespace {
 
-MidiInPort::MidiInPort(MidiDriver& driver)
-    : driver_(driver), listing_(driver, &MidiDriver::ListInputs) {}
+// Enough for the few messages that are ever queued at once.
+constexpr std::size_t kSpareMessages = 4;
+
+}  // namespace
+
+MidiInPort::MidiInPort(MidiDriver& driver, ArrivalNotice onArrival)
+    : driver_(driver), onArrival_(std::move(onArrival)), listing_(driver, &MidiDriver::ListInputs) {
+  // Taking a message back never allocates.
+  spare_.reserve(kSpareMessages);
+}
 
 MidiInPort::~MidiInPort() {
   Close();
@@ -47,19 +56,24 @@ void MidiInPort::ShutDownConnection() {
 void MidiInPort::OnMessage(std::uint64_t connection, std::span<const std::uint8_t> message) {
   if (connection != liveConnection_.load() || message.empty()) return;
   try {
+    std::lock_guard lock(queueMutex_);
     // The port never joins pieces, and queues a long message as the receive
     // buffer would have taken it: one piece per buffer's worth.
-    std::vector<std::vector<std::uint8_t>> pieces;
     for (std::size_t offset = 0; offset < message.size(); offset += kReceiveBufferSize) {
       const auto piece =
           message.subspan(offset, std::min(kReceiveBufferSize, message.size() - offset));
-      pieces.emplace_back(piece.begin(), piece.end());
+      std::vector<std::uint8_t> bytes;
+      if (!spare_.empty()) {
+        bytes = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      bytes.assign(piece.begin(), piece.end());
+      receivedMessageQueue_.push_back(std::move(bytes));
     }
-    std::lock_guard lock(queueMutex_);
-    for (auto& piece : pieces) receivedMessageQueue_.push_back(std::move(piece));
   } catch (const std::bad_alloc&) {
-    // Out of memory loses this message; the next one is taken as usual.
+    // Out of memory loses the rest of this message; the next one is taken as usual.
   }
+  if (onArrival_) onArrival_();
 }
 
 std::span<const std::uint8_t> MidiInPort::FrontMessage() {
@@ -71,7 +85,12 @@ std::span<const std::uint8_t> MidiInPort::FrontMessage() {
 
 void MidiInPort::PopMessage() {
   std::lock_guard lock(queueMutex_);
-  if (!receivedMessageQueue_.empty()) receivedMessageQueue_.pop_front();
+  if (receivedMessageQueue_.empty()) return;
+  std::vector<std::uint8_t>& front = receivedMessageQueue_.front();
+  if (spare_.size() < kSpareMessages && front.capacity() <= kReceiveBufferSize) {
+    spare_.push_back(std::move(front));
+  }
+  receivedMessageQueue_.pop_front();
 }
 
 std::string MidiInPort::GetDeviceName(std::uint32_t index) const {

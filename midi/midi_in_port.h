@@ -1,11 +1,13 @@
 #pragma once
 // The input half of the link to the unit: opens one input device and queues
 // a private copy of every SysEx message the driver hands over, in pieces of
-// the receive buffer's size (8192 bytes), for the dispatcher.
+// the receive buffer's size (8192 bytes), for the dispatcher, and tells the
+// owner each time something has been queued.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -17,9 +19,15 @@
 
 namespace vessa::midi {
 
+// Called on the driver's thread after a message has been queued (and the
+// queue's lock let go), so the dispatcher runs when there is something to
+// take instead of looking on a timer. It may take messages; it must not open
+// or close the port.
+using ArrivalNotice = std::function<void()>;
+
 class MidiInPort {
  public:
-  explicit MidiInPort(MidiDriver& driver);
+  explicit MidiInPort(MidiDriver& driver, ArrivalNotice onArrival = {});
   ~MidiInPort();
   MidiInPort(const MidiInPort&) = delete;
   MidiInPort& operator=(const MidiInPort&) = delete;
@@ -47,12 +55,16 @@ class MidiInPort {
   void ShutDownConnection();
 
   MidiDriver& driver_;
+  const ArrivalNotice onArrival_;
   // Counting does not change what the port has open, so the const count and
   // name queries may take a listing.
   mutable PortListing listing_;
 
-  std::mutex queueMutex_;  // the driver's thread appends, the timer thread takes
+  std::mutex queueMutex_;  // the driver's thread appends, the dispatcher takes
   std::deque<std::vector<std::uint8_t>> receivedMessageQueue_;
+  // Storage of messages already taken, filled again by the next ones, so a
+  // steady exchange allocates nothing per message.
+  std::vector<std::vector<std::uint8_t>> spare_;
 
   // Each connection's handler carries its own number; only the live one's
   // messages are queued, so a connection whose close failed is ignored.

@@ -2,8 +2,8 @@
 // While one of these lives, the system's timed waits and sleeps keep to about
 // a millisecond. Windows rounds them up to its timer tick, about 15.6 ms by
 // default, unless the resolution is raised; an update run holds one, so its
-// pauses, its waits for the unit and the 1 ms reply timer keep their figures
-// there too. Elsewhere it does nothing.
+// pauses and its waits for the unit keep their figures there too. Elsewhere
+// it does nothing.
 
 namespace vessa::midi {
 

@@ -1,6 +1,7 @@
 #include "protocol/reply_dispatcher.h"
 
 #include <algorithm>
+#include <new>
 
 #include "protocol/crc32.h"
 #include "protocol/encodings.h"
@@ -19,7 +20,12 @@ constexpr std::size_t kMinReadReplyHeadSize = kReadReplyDataOffset;
 }  // namespace
 
 ReplyDispatcher::ReplyDispatcher(MessageQueue& queue, SysExSender& sender, ReplySlot& slot)
-    : queue_(queue), sender_(sender), slot_(slot), readBackBuffer_(kReadBackBufferSize) {}
+    : queue_(queue),
+      sender_(sender),
+      slot_(slot),
+      readBackBuffer_(static_cast<std::uint8_t*>(std::calloc(kReadBackBufferSize, 1))) {
+  if (!readBackBuffer_) throw std::bad_alloc();
+}
 
 void ReplyDispatcher::HandleReplies() {
   for (auto m = queue_.FrontMessage(); m.has_value(); m = queue_.FrontMessage()) {
@@ -110,8 +116,8 @@ void ReplyDispatcher::HandleReadReply(std::span<const std::uint8_t> m) {
     std::lock_guard lock(readBackMutex_);
     const auto offset = static_cast<std::size_t>(readBackOffset_);
     // A reply that would not fit writes nothing and counts as a failed check.
-    if (offset + n <= readBackBuffer_.size()) {
-      std::uint8_t* target = readBackBuffer_.data() + offset;
+    if (offset + n <= kReadBackBufferSize) {
+      std::uint8_t* target = readBackBuffer_.get() + offset;
       UnpackData(target, &m[kReadReplyDataOffset], packed);
       const std::uint32_t sent = DecodeSevenBitInt(&m[kReadReplyDataOffset + packed]);
       verified = Crc32(target, n) == sent;
@@ -133,10 +139,9 @@ std::int32_t ReplyDispatcher::ReadBackOffset() const {
 
 std::vector<std::uint8_t> ReplyDispatcher::ReadBack(std::size_t offset, std::size_t count) const {
   std::lock_guard lock(readBackMutex_);
-  if (offset > readBackBuffer_.size()) return {};
-  count = std::min(count, readBackBuffer_.size() - offset);
-  return {readBackBuffer_.begin() + static_cast<std::ptrdiff_t>(offset),
-          readBackBuffer_.begin() + static_cast<std::ptrdiff_t>(offset + count)};
+  if (offset > kReadBackBufferSize) return {};
+  count = std::min(count, kReadBackBufferSize - offset);
+  return {readBackBuffer_.get() + offset, readBackBuffer_.get() + offset + count};
 }
 
 }  // namespace vessa::protocol

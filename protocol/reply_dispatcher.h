@@ -1,9 +1,11 @@
 #pragma once
 // Turns the unit's messages into a status for the waiting worker, and answers
-// the unit's own requests. Runs on the periodic timer's thread, one tick at a
-// time; each call empties the queue.
+// the unit's own requests. Runs on one thread, woken when a message has
+// arrived; each call empties the queue.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -38,8 +40,14 @@ class ReplyDispatcher {
   SysExSender& sender_;
   ReplySlot& slot_;
 
+  struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+
   mutable std::mutex readBackMutex_;  // the worker reads while a late reply may land
-  std::vector<std::uint8_t> readBackBuffer_;
+  // Zero-filled by the system as each page is first touched, so only what
+  // read replies fill (four bytes in a run) becomes resident, not 5.8 MB.
+  std::unique_ptr<std::uint8_t[], FreeBytes> readBackBuffer_;
   std::int32_t readBackOffset_ = 0;
 };
 

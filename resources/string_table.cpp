@@ -1,6 +1,7 @@
 #include "resources/string_table.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace vessa::resources {
@@ -37,17 +38,25 @@ std::string_view LoadString(int id) {
 
 std::string FormatString(std::string_view format, std::initializer_list<std::int64_t> numbers) {
   std::string text;
+  FormatStringInto(text, format, numbers);
+  return text;
+}
+
+void FormatStringInto(std::string& text, std::string_view format,
+                      std::initializer_list<std::int64_t> numbers) {
+  text.clear();
   auto next = numbers.begin();
   std::size_t pos = 0;
   while (pos < format.size()) {
     const std::size_t field = format.find(kNumberField, pos);
     if (field == std::string_view::npos || next == numbers.end()) break;
     text.append(format.substr(pos, field - pos));
-    text += std::to_string(*next++);
+    std::array<char, 24> digits{};  // any 64-bit number with its sign
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *next++);
+    text.append(digits.data(), written.ptr);
     pos = field + kNumberField.size();
   }
   text.append(format.substr(pos));
-  return text;
 }
 
 }  // namespace vessa::resources

@@ -30,5 +30,9 @@ std::string_view LoadString(int id);
 
 // The text with each "%d" replaced by the next number, in order.
 std::string FormatString(std::string_view format, std::initializer_list<std::int64_t> numbers);
+// The same written into `text`, which keeps its storage: a text formatted
+// again and again (one per chunk) allocates only the first time.
+void FormatStringInto(std::string& text, std::string_view format,
+                      std::initializer_list<std::int64_t> numbers);
 
 }  // namespace vessa::resources

@@ -223,13 +223,19 @@ std::vector<std::uint8_t> VirtualUnit::Flash(std::uint32_t address, std::uint32_
   return {flash_.begin() + address, flash_.begin() + address + length};
 }
 
-std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace() const {
+std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace(const ComparedBytes& compared) const {
+  constexpr std::size_t kComparedPiece = 256 * 1024;
   if (options_.planImages.empty()) return -1;
   std::lock_guard lock(mutex_);
   for (const FlashPlacement& image : options_.planImages) {
-    if (!FitsFlash(image) ||
-        !std::equal(image.bytes.begin(), image.bytes.end(), flash_.begin() + image.flashAddress)) {
-      return image.imageId;
+    if (!FitsFlash(image)) return image.imageId;
+    for (std::size_t offset = 0; offset < image.bytes.size(); offset += kComparedPiece) {
+      const auto piece =
+          image.bytes.subspan(offset, std::min(kComparedPiece, image.bytes.size() - offset));
+      const bool same =
+          std::equal(piece.begin(), piece.end(), flash_.begin() + image.flashAddress + offset);
+      if (compared) compared(piece);
+      if (!same) return image.imageId;
     }
   }
   return std::nullopt;

@@ -52,7 +52,11 @@ class VirtualUnit {
   std::vector<std::uint8_t> Flash(std::uint32_t address, std::uint32_t length) const;
   // The first of the plan images that the flash does not hold at its
   // address; -1 when the unit was given none, as then nothing is verified.
-  std::optional<std::int32_t> FirstImageNotInPlace() const;
+  // `compared`, when given, is told of each piece of image bytes once it has
+  // been compared, so that a caller holding the images in place may let
+  // their memory go piece by piece.
+  using ComparedBytes = std::function<void(std::span<const std::uint8_t>)>;
+  std::optional<std::int32_t> FirstImageNotInPlace(const ComparedBytes& compared = {}) const;
   // False when a trace file was asked for but could not be opened.
   bool TraceOpen() const { return !trace_ || trace_->IsOpen(); }
   // Writes the whole flash; false when not every byte reached the stream.

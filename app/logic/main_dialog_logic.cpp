@@ -70,7 +70,7 @@ MainDialogLogic::~MainDialogLogic() {
 
 void MainDialogLogic::OnInitDialog() {
   FillPortLists();
-  session_->StartReplyTimer();
+  session_->StartReplyDispatcher();
   view_.SetProgressRange(0, kInitialProgressUpper);
   view_.SetProgressPos(0);
   view_.SetTitle(platform::InstanceName(instanceNumber_));

@@ -1,7 +1,7 @@
 #pragma once
 // The main dialog without its toolkit: the port lists, the three states, the
 // commands (Execute, Rescan Device, Exit, Enter) and the order of teardown.
-// It owns the engine's update session (ports, reply timer, reply slot,
+// It owns the engine's update session (ports, reply dispatcher, reply slot,
 // worker), is the engine's user interface, and carries the worker's calls to
 // the UI thread. A view (main_dialog_view.h) shows it and forwards events.
 
@@ -28,13 +28,13 @@ class MainDialogLogic : public engine::UserInterface {
   MainDialogLogic(MainDialogView& view, int instanceNumber, midi::MidiDriver& driver,
                   engine::EngineTimings timings = {});
   // Tears down as closing does if that has not happened, then releases the
-  // engine's session (timer, worker, ports) while the view is still whole.
+  // engine's session (dispatcher, worker, ports) while the view is still whole.
   ~MainDialogLogic() override;
   MainDialogLogic(const MainDialogLogic&) = delete;
   MainDialogLogic& operator=(const MainDialogLogic&) = delete;
 
   // The view's events, all on the UI thread.
-  // The lists, the reply timer, the progress bar and the title.
+  // The lists, the reply dispatcher, the progress bar and the title.
   void OnInitDialog();
   // Execute, by its button (or Enter, through OnEnterKey).
   void StartUpdate();

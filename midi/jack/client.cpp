@@ -7,7 +7,9 @@
 namespace vessa::midi::jack {
 namespace {
 
-constexpr char kSharedClientName[] = "vessa";
+constexpr char kInputClientName[] = "vessa-in";
+constexpr char kOutputClientName[] = "vessa-out";
+constexpr char kListingClientName[] = "vessa-list";
 
 void Quiet(const char*) {}
 
@@ -20,15 +22,18 @@ void SilenceLibjack() {
   });
 }
 
-}  // namespace
-
-std::shared_ptr<JackClient> JackClient::Open(const std::string& name, bool exactName) {
+jack_client_t* OpenHandle(const char* name, bool exactName) {
   SilenceLibjack();
   int options = JackNoStartServer;
   if (exactName) options |= JackUseExactName;
   jack_status_t status{};
-  jack_client_t* handle =
-      jack_client_open(name.c_str(), static_cast<jack_options_t>(options), &status);
+  return jack_client_open(name, static_cast<jack_options_t>(options), &status);
+}
+
+}  // namespace
+
+std::shared_ptr<JackClient> JackClient::Open(const std::string& name, bool exactName) {
+  jack_client_t* handle = OpenHandle(name.c_str(), exactName);
   if (handle == nullptr) return nullptr;
   std::shared_ptr<JackClient> client(new JackClient(handle));
   jack_set_process_callback(handle, &JackClient::OnProcess, client.get());
@@ -93,16 +98,45 @@ void JackClient::OnShutdown(void* self) {
   static_cast<JackClient*>(self)->shutDown_.store(true);
 }
 
-std::shared_ptr<JackClient> SharedClient() {
-  // Destroyed after main returns, while libjack is still loaded, so the client
-  // is deactivated and closed cleanly. Open connections hold their own
-  // reference and keep it alive until they are closed.
-  static std::mutex mutex;
-  static std::shared_ptr<JackClient> shared;
-  std::lock_guard lock(mutex);
-  if (shared != nullptr && !shared->ShutDown()) return shared;
-  shared = JackClient::Open(kSharedClientName, false);
-  return shared;
+namespace {
+
+struct SharedClients {
+  std::mutex mutex;
+  // Weak: the connections own the client, so it goes with the last of them.
+  std::weak_ptr<JackClient> input;
+  std::weak_ptr<JackClient> output;
+
+  std::weak_ptr<JackClient>& Of(LinkSide side) { return side == LinkSide::kInput ? input : output; }
+};
+
+SharedClients& Shared() {
+  static SharedClients clients;
+  return clients;
+}
+
+}  // namespace
+
+std::shared_ptr<JackClient> SharedClient(LinkSide side) {
+  SharedClients& clients = Shared();
+  std::lock_guard lock(clients.mutex);
+  std::shared_ptr<JackClient> client = clients.Of(side).lock();
+  if (client != nullptr && !client->ShutDown()) return client;
+  client = JackClient::Open(side == LinkSide::kInput ? kInputClientName : kOutputClientName, false);
+  clients.Of(side) = client;
+  return client;
+}
+
+std::shared_ptr<JackClient> OpenSharedClient(LinkSide side) {
+  SharedClients& clients = Shared();
+  std::lock_guard lock(clients.mutex);
+  std::shared_ptr<JackClient> client = clients.Of(side).lock();
+  return client != nullptr && !client->ShutDown() ? client : nullptr;
+}
+
+ListingClient::ListingClient() : client_(OpenHandle(kListingClientName, false)) {}
+
+ListingClient::~ListingClient() {
+  if (client_ != nullptr) jack_client_close(client_);
 }
 
 }  // namespace vessa::midi::jack

@@ -64,9 +64,34 @@ class JackClient {
   std::atomic<std::uint32_t> nextPortNumber_{1};
 };
 
-// The process-wide client that every driver connection shares, opened on
-// first use. Null when no server answers. A client whose server went away is
-// replaced on the next call; connections keep the old one alive until closed.
-std::shared_ptr<JackClient> SharedClient();
+// The side of the link a shared client serves. Our inputs and our outputs
+// sit on two clients, so the server can run the output client before the
+// unit's and the input client after it in the same cycle: one client with
+// both would form a loop, and the server delays one direction of a loop by a
+// whole cycle.
+enum class LinkSide { kInput, kOutput };
+
+// The client that every driver connection of one side shares: opened and
+// activated by the first connection, deactivated and closed when the last one
+// has gone, so no process callback runs while no port of ours is open. Null
+// when no server answers. A client whose server went away is replaced.
+std::shared_ptr<JackClient> SharedClient(LinkSide side);
+// That client if a connection holds it now; never opens one.
+std::shared_ptr<JackClient> OpenSharedClient(LinkSide side);
+
+// A client that only looks at the graph: never activated, so the server
+// runs no callback for it, and closed as soon as it goes. Handle() is null
+// when no server answers.
+class ListingClient {
+ public:
+  ListingClient();
+  ~ListingClient();
+  ListingClient(const ListingClient&) = delete;
+  ListingClient& operator=(const ListingClient&) = delete;
+  jack_client_t* Handle() const { return client_; }
+
+ private:
+  jack_client_t* client_;
+};
 
 }  // namespace vessa::midi::jack

@@ -42,6 +42,7 @@ void InputStream::Process(jack_nframes_t frames) {
     if (jack_ringbuffer_write_space(ring_) < sizeof length + length) continue;
     jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&length), sizeof length);
     jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(event.buffer), length);
+    queued_.fetch_add(1);
     wrote = true;
   }
   if (wrote) pending_.release();

@@ -33,6 +33,8 @@ class InputStream final : public ProcessTarget {
   bool Valid() const { return ring_ != nullptr; }
   // Ends the delivery thread after it has handed on what is already queued.
   void Stop();
+  // Events the callback has queued for the delivery thread so far.
+  std::uint64_t Queued() const { return queued_.load(); }
 
   void Process(jack_nframes_t frames) override;
 
@@ -44,6 +46,7 @@ class InputStream final : public ProcessTarget {
   const Sink sink_;
   jack_ringbuffer_t* const ring_;
   std::counting_semaphore<> pending_{0};
+  std::atomic<std::uint64_t> queued_{0};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

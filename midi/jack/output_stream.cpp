@@ -17,8 +17,12 @@ constexpr std::uint64_t kWithdrawnBit = 1;
 
 }  // namespace
 
-OutputStream::OutputStream(jack_port_t* port, const JackClient& client)
-    : port_(port), client_(client), ring_(jack_ringbuffer_create(kRingBytes)) {}
+OutputStream::OutputStream(jack_port_t* port, const JackClient& client,
+                           std::function<void()> onQueued)
+    : port_(port),
+      client_(client),
+      onQueued_(std::move(onQueued)),
+      ring_(jack_ringbuffer_create(kRingBytes)) {}
 
 OutputStream::~OutputStream() {
   if (ring_ != nullptr) jack_ringbuffer_free(ring_);
@@ -37,6 +41,7 @@ Result OutputStream::Send(std::span<const std::uint8_t> message, std::chrono::mi
   lastSequence_ = header.sequence;
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(&header), sizeof header);
   jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(message.data()), length);
+  if (onQueued_) onQueued_();
   return WaitUntilTaken(header.sequence, deadline);
 }
 

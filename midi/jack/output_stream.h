@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <semaphore>
 #include <span>
@@ -25,12 +26,15 @@ inline constexpr std::uint32_t kMaxMessageBytes = 16383;
 class OutputStream final : public ProcessTarget {
  public:
   // port must stay registered while the stream is attached to a client.
-  OutputStream(jack_port_t* port, const JackClient& client);
+  // onQueued, when given, is called by Send once a message is in the ring.
+  OutputStream(jack_port_t* port, const JackClient& client, std::function<void()> onQueued = {});
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
   bool Valid() const { return ring_ != nullptr; }
+  // A message waits for the callback (or a withdrawn one to be skipped).
+  bool HasQueued() const { return jack_ringbuffer_read_space(ring_) > 0; }
   // Thread-safe; overlapping sends go out one after the other. kTimedOut
   // when the limit ran out and the message was withdrawn unsent.
   Result Send(std::span<const std::uint8_t> message, std::chrono::milliseconds limit);
@@ -56,6 +60,7 @@ class OutputStream final : public ProcessTarget {
 
   jack_port_t* const port_;
   const JackClient& client_;
+  const std::function<void()> onQueued_;
   jack_ringbuffer_t* const ring_;
   std::mutex sendMutex_;  // never taken by the callback
   std::uint64_t lastSequence_ = 0;

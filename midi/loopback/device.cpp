@@ -4,9 +4,17 @@ namespace vessa::midi::loopback {
 
 namespace {
 
+// A few are enough: the host sends one message and waits for its answer.
+constexpr std::size_t kSpareMessages = 2;
+
+// Hands the storage of the message just handled back for a later send, then
+// waits for the next message.
 bool WaitForWork(Mailbox& box, std::vector<std::uint8_t>& message,
                  std::shared_ptr<Receiver>& receiver) {
   std::unique_lock lock(box.mutex);
+  if (message.capacity() > 0 && box.spare.size() < kSpareMessages) {
+    box.spare.push_back(std::move(message));
+  }
   // Messages wait for a receiver rather than being dropped.
   box.wake.wait(lock, [&box] { return box.closed || (box.receiver && !box.messages.empty()); });
   if (box.closed) return false;
@@ -29,6 +37,8 @@ void RunReceiver(std::shared_ptr<Mailbox> box) {
 
 DeviceCore::DeviceCore(std::string name)
     : name_(std::move(name)), mailbox_(std::make_shared<Mailbox>()) {
+  // Handing storage back never allocates.
+  mailbox_->spare.reserve(kSpareMessages);
   thread_ = std::thread(RunReceiver, mailbox_);
 }
 
@@ -75,7 +85,13 @@ Result DeviceCore::QueueFromHost(std::span<const std::uint8_t> message) {
   {
     std::lock_guard lock(mailbox_->mutex);
     if (mailbox_->closed) return Result::kFailed;
-    mailbox_->messages.emplace_back(message.begin(), message.end());
+    std::vector<std::uint8_t> bytes;
+    if (!mailbox_->spare.empty()) {
+      bytes = std::move(mailbox_->spare.back());
+      mailbox_->spare.pop_back();
+    }
+    bytes.assign(message.begin(), message.end());
+    mailbox_->messages.push_back(std::move(bytes));
   }
   mailbox_->wake.notify_all();
   return Result::kOk;

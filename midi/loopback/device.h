@@ -28,6 +28,9 @@ struct Mailbox {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<std::vector<std::uint8_t>> messages;
+  // Storage of messages already handed on, filled again by later sends, so
+  // a steady exchange allocates nothing per message.
+  std::vector<std::vector<std::uint8_t>> spare;
   std::shared_ptr<Receiver> receiver;
   bool closed = false;
 };

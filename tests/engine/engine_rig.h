@@ -171,7 +171,7 @@ class TwoUnitRig {
 
 // Starts one run and waits for its worker to end.
 inline void RunOnce(UpdateSession& session) {
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   session.JoinWorker();
 }

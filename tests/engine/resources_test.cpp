@@ -140,6 +140,25 @@ TEST(FirmwareImages, AreReadInPlace) {
 #endif
 }
 
+// Paging an image out gives memory back, never bytes: every image, its
+// neighbours included, reads the same afterwards, whether whole images or
+// pieces that start and end inside a page were paged out.
+TEST(FirmwareImages, ReadTheSameAfterBeingPagedOut) {
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const int id : kImageIds) {
+    before.emplace_back(FirmwareImage(id)->begin(), FirmwareImage(id)->end());
+  }
+  const auto big = *FirmwareImage(136);
+  PageOut(big.subspan(1, 3 * 4096 + 5));
+  PageOut(big.subspan(big.size() - 4097));
+  for (const int id : kImageIds) PageOut(*FirmwareImage(id));
+  for (std::size_t i = 0; i < std::size(kImageIds); ++i) {
+    const auto image = *FirmwareImage(kImageIds[i]);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), before[i].begin(), before[i].end()))
+        << kImageIds[i];
+  }
+}
+
 TEST(FirmwareImages, FitTheRegionsErasedForThem) {
   for (const auto& write : engine::UpdatePlan) {
     if (write.kind != engine::kPlanWrite) continue;

@@ -75,7 +75,7 @@ TEST_P(StartUpdatePortFailure, ShowsTheMessageAndLeavesControlsAlone) {
   ui.inSelection = c.inSelection;
   ui.outSelection = c.outSelection;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   EXPECT_THAT(ui.Calls(), ElementsAre("error:" + std::to_string(c.expectedError)));
   EXPECT_FALSE(session.UpdateInProgress());
@@ -119,7 +119,7 @@ TEST(StartUpdate, ExecuteDuringARunShowsInProgressAndTheRunGoesOn) {
   UnitRig rig(WithFaults({"identity:1:delay=300"}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   ASSERT_TRUE(rig.AwaitCount(CommandKind::kIdentity, 1));
   session.StartUpdate();
@@ -161,7 +161,7 @@ TEST_P(CloseDuringWait, EndsQuietly) {
   UnitRig rig(WithFaults({c.dropRule}));
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   ASSERT_TRUE(rig.AwaitCount(c.kind, 1));
   const std::size_t callsBeforeClose = ui.Calls().size();
@@ -189,7 +189,7 @@ TEST(CloseDuringWait, DestroyingTheSessionMidRunEndsTheWorker) {
   RecordingUi ui;
   {
     UpdateSession session(ui, rig.Driver(), GenerousTimings());
-    session.StartReplyTimer();
+    session.StartReplyDispatcher();
     session.StartUpdate();
     ASSERT_TRUE(rig.AwaitCount(CommandKind::kWrite, 1));
   }

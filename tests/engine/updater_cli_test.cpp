@@ -203,7 +203,7 @@ TEST(ConsoleBar, CountsTheSecondsOfALongWait) {
   ConsoleUi ui(output.File(), true);
   ui.SelectPorts(0, 0);
   engine::UpdateSession session(ui, rig.Driver(), GenerousTimings());
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (output.Text().find("waiting for the erase answer, 1 s") == std::string::npos &&

@@ -100,10 +100,53 @@ TEST(JackListing, OwnPortsAreNeverListed) {
   auto output = driver->OpenOutput(KeyOf(driver->ListOutputs(), unit));
   ASSERT_TRUE(input && output);
 
-  const std::string ours = std::string(jack_get_client_name(SharedClient()->Handle())) + ":";
-  for (const auto& names : {InputNames(*driver), OutputNames(*driver)}) {
-    for (const std::string& listed : names) EXPECT_NE(listed.rfind(ours, 0), 0u) << listed;
+  for (const LinkSide side : {LinkSide::kInput, LinkSide::kOutput}) {
+    const auto client = OpenSharedClient(side);
+    ASSERT_NE(client, nullptr);
+    const std::string ours = std::string(jack_get_client_name(client->Handle())) + ":";
+    for (const auto& names : {InputNames(*driver), OutputNames(*driver)}) {
+      for (const std::string& listed : names) EXPECT_NE(listed.rfind(ours, 0), 0u) << listed;
+    }
   }
+}
+
+// The server runs a client's callback every cycle for as long as it is
+// active: listing leaves no client of ours with the server, and the clients
+// that carry our ports go with the last port.
+TEST(JackListing, NoClientOfOursOutlivesTheListingOrTheLastPort) {
+  const std::string unit = UniqueName("vessa-clients");
+  auto pair = OpenVirtualPorts(unit, nullptr);
+  ASSERT_NE(pair, nullptr);
+  RawClient probe(UniqueName("vessa-probe"));
+  ASSERT_NE(probe.get(), nullptr);
+  const auto known = [&probe](const std::string& name) {
+    char* uuid = jack_get_uuid_for_client_name(probe.get(), name.c_str());
+    jack_free(uuid);
+    return uuid != nullptr;
+  };
+  auto driver = CreateJackDriver();
+  const PortKey in = KeyOf(driver->ListInputs(), unit);
+  const PortKey out = KeyOf(driver->ListOutputs(), unit);
+  EXPECT_FALSE(known("vessa-list"));
+  EXPECT_EQ(OpenSharedClient(LinkSide::kInput), nullptr);
+  EXPECT_EQ(OpenSharedClient(LinkSide::kOutput), nullptr);
+
+  testing::Receiver receiver;
+  auto input = driver->OpenInput(in, receiver.Handler());
+  auto output = driver->OpenOutput(out);
+  ASSERT_TRUE(input && output);
+  std::vector<std::string> names;
+  for (const LinkSide side : {LinkSide::kInput, LinkSide::kOutput}) {
+    const auto client = OpenSharedClient(side);
+    ASSERT_NE(client, nullptr);
+    names.emplace_back(jack_get_client_name(client->Handle()));
+    EXPECT_TRUE(known(names.back()));
+  }
+  input.reset();
+  output.reset();
+  for (const std::string& name : names) EXPECT_FALSE(known(name)) << name;
+  EXPECT_EQ(OpenSharedClient(LinkSide::kInput), nullptr);
+  EXPECT_EQ(OpenSharedClient(LinkSide::kOutput), nullptr);
 }
 
 TEST(JackListing, OpenConnectsAndCloseDisconnects) {

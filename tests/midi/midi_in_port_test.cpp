@@ -143,6 +143,29 @@ TEST_F(MidiInPortTest, MessagesComeOutInOrderOfArrivalEachOnItsOwn) {
   EXPECT_EQ(port.FrontMessage().size(), 0u);
 }
 
+// The owner is told after every delivery, once the message can be taken,
+// and a message taken from storage a longer one left behind is exactly its
+// own bytes.
+TEST(MidiInPortArrival, IsToldOncePerDeliveryAfterTheMessageIsQueued) {
+  FakeDriver driver;
+  int notices = 0;
+  std::vector<std::vector<std::uint8_t>> taken;
+  MidiInPort port(driver, [&] {
+    ++notices;
+    for (const auto& message : Drain(port)) taken.push_back(message);
+  });
+  ASSERT_EQ(port.Open(), 1);
+  const auto longer = SysEx(20, 1), shorter = SysEx(6, 2), split = SysEx(8193, 3);
+  for (const auto& message : {longer, shorter, split}) driver.input->Deliver(message);
+
+  EXPECT_EQ(notices, 3);
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[0], longer);
+  EXPECT_EQ(taken[1], shorter);
+  EXPECT_EQ(taken[2].size() + taken[3].size(), split.size());
+  EXPECT_EQ(taken[3], std::vector<std::uint8_t>{0xF7});
+}
+
 struct SizeCase {
   std::size_t length;
   std::vector<std::size_t> pieces;

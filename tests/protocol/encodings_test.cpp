@@ -144,6 +144,36 @@ TEST(PackDataTest, RoundTripsEveryLength) {
   }
 }
 
+// Bytes off a cable may have bit 7 set anywhere: each data byte keeps its
+// low seven bits and takes bit 6 - j of its group's first byte, whatever the
+// length and wherever the group lies.
+TEST(UnpackDataTest, AnyWireBytesUnpackByTheGroupRule) {
+  std::vector<std::uint32_t> lengths(40);
+  std::iota(lengths.begin(), lengths.end(), 0u);
+  lengths.push_back(PackedLength(4096));
+  std::uint32_t state = 0x12345678;
+  for (const std::uint32_t packed : lengths) {
+    Bytes wire(packed);
+    for (auto& byte : wire) {
+      state = state * 1103515245u + 12345u;
+      byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    Bytes expected;
+    for (std::uint32_t start = 0; start < packed; start += 8) {
+      for (std::uint32_t j = 0; j < 7 && start + 1 + j < packed; ++j) {
+        const int high = (wire[start] >> (6 - j)) & 1;
+        expected.push_back(static_cast<std::uint8_t>((wire[start + 1 + j] & 0x7F) | (high << 7)));
+      }
+    }
+    Bytes out(expected.size() + 1, 0xEE);
+    ASSERT_EQ(UnpackData(out.data(), wire.data(), packed),
+              static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(out.back(), 0xEE) << packed;
+    out.pop_back();
+    EXPECT_EQ(out, expected) << packed;
+  }
+}
+
 TEST(UnpackDataTest, HighBitByteWithBitSevenSetAddsNothing) {
   const Bytes wire = {0xC0, 0x11};  // bit 7 set, bit 6 set
   std::uint8_t out[1] = {};

@@ -99,7 +99,7 @@ Outcome RunOne(const DrawnRun& run, const engine::EngineTimings& timings) {
   unit::LoopbackUnit unit(*driver, "soak unit", run.options);
   EndUi ui;
   engine::UpdateSession session(ui, *driver, timings);
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
 
   const auto deadline = Clock::now() + TimeAllowed(run, timings);

@@ -16,6 +16,7 @@
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
 #include "protocol/trace_file.h"
+#include "resources/firmware.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
@@ -171,7 +172,8 @@ class SimulatedUnit {
 };
 
 int Verify(const unit::VirtualUnit& unit) {
-  const auto misplaced = unit.FirstImageNotInPlace();
+  // The images are read in place; each piece compared may leave memory again.
+  const auto misplaced = unit.FirstImageNotInPlace(resources::PageOut);
   if (misplaced) {
     std::printf("Simulated unit: image %d is not in place in its flash.\n", *misplaced);
     return kExitFlashDiffers;
@@ -196,7 +198,7 @@ RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::Tra
           trace->Write(engine::TraceMark(direction), message);
         });
   }
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   stopSignals.RunStarting();
   session.StartUpdate();
   const bool stopAsked =
@@ -225,7 +227,7 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   if (options.simulate) simulated = std::make_unique<SimulatedUnit>(options.unit);
   midi::MidiDriver& driver = simulated ? simulated->Driver() : midi::SystemMidiDriver();
 
-  // The trace outlives the session, whose reply timer may still write to it.
+  // The trace outlives the session, whose reply dispatcher may still write to it.
   std::unique_ptr<protocol::TraceFile> trace;
   ConsoleUi ui(stdout, IsBarTerminal(stdout));
   engine::UpdateSession session(ui, driver);
