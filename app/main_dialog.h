@@ -67,6 +67,7 @@ class MainDialog : public QDialog, public MainDialogView {
 
  private:
   void CreateControls();
+  void PlaceOnScreen(int instanceNumber);
   void CreateSystemMenu();
   void OnInitDialog();
   QWidget* ControlWidget(DialogControl control);
