@@ -19,6 +19,10 @@ struct CliOptions {
   std::optional<std::string> inPort;  // an index or an exact name
   std::optional<std::string> outPort;
   std::string traceFile;
+  // The run log: this file, none (--no-log), or by default the user's data
+  // folder's for a run on real ports and none for a simulated one.
+  std::optional<std::string> logFile;
+  bool noLog = false;
   bool simulate = false;
   unit::UnitOptions unit;  // only with --simulate
 };
