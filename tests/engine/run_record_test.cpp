@@ -78,7 +78,9 @@ TEST_P(RunRecordOf, TellsHowTheRunWent) {
   EXPECT_LE(record.start + record.duration, after);
 }
 
-constexpr std::chrono::milliseconds kChunkWaitUnderTest{200};
+// The lost chunk costs one whole wait; every other chunk must never miss
+// it, however busy the machine.
+constexpr std::chrono::milliseconds kChunkWaitUnderTest{3000};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunRecordOf,

@@ -26,6 +26,8 @@ bool TakeFlag(const std::string& name, CliOptions& options) {
     options.version = true;
   } else if (name == "--list") {
     options.list = true;
+  } else if (name == "--all") {
+    options.all = true;
   } else if (name == "--simulate") {
     options.simulate = true;
   } else if (name == "--no-log") {
@@ -70,6 +72,20 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       return std::nullopt;
     }
   }
+  if (options.all) {
+    // Each unit's ports come from its instance number, and a trace would mix
+    // every unit's traffic into one file.
+    for (const auto& [given, name] :
+         {std::pair{options.list, "--list"}, std::pair{options.inPort.has_value(), "--in"},
+          std::pair{options.outPort.has_value(), "--out"},
+          std::pair{!options.traceFile.empty(), "--trace"},
+          std::pair{options.simulate, "--simulate"}}) {
+      if (given) {
+        error = std::string("--all takes no ") + name;
+        return std::nullopt;
+      }
+    }
+  }
   if (options.logFile && options.noLog) {
     error = "--log and --no-log exclude each other";
     return std::nullopt;
@@ -86,6 +102,7 @@ std::string CliUsage() {
       "usage: vessa-updater-cli [--list] [--in PORT] [--out PORT] [--trace FILE]\n"
       "                         [--log FILE | --no-log] [--simulate [unit options]]\n"
       "                         [--help] [--version]\n"
+      "       vessa-updater-cli --all [--log FILE | --no-log]\n"
       "  --list               print the MIDI input and output ports and end\n"
       "  --in PORT, --out PORT  the unit's ports, by index or exact name; without\n"
       "                       them the ports named for this instance are chosen\n"
@@ -97,6 +114,10 @@ std::string CliUsage() {
       "                       one to no log\n"
       "  --no-log             append no record\n"
       "  --simulate           update the built-in virtual unit and verify its flash\n"
+      "  --all                update every unit whose ports carry the names the dialog\n"
+      "                       preselects for instances 1 to 20, side by side, each\n"
+      "                       under its instance number (one a running copy holds is\n"
+      "                       skipped), and end with a table of the results\n"
       "  --version            print the program's version and end\n"
       "Every option's value may also be attached: --in=PORT.\n"
       "unit options (with --simulate):\n"

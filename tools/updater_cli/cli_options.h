@@ -16,6 +16,8 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool list = false;
+  // Every unit whose ports carry the names of an instance number, in parallel.
+  bool all = false;
   std::optional<std::string> inPort;  // an index or an exact name
   std::optional<std::string> outPort;
   std::string traceFile;

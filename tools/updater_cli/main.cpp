@@ -1,5 +1,6 @@
 // vessa-updater-cli: runs one update from the command line, against the
 // unit's ports or against the built-in virtual unit.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/instance_lock.h"
 #include "platform/run_log_path.h"
 #include "protocol/trace_file.h"
+#include "tools/updater_cli/all_units.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
@@ -253,7 +255,40 @@ RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::Tra
   return {ui.Completed(), interrupted, std::move(record)};
 }
 
+// Every unit found, side by side, then a table of how each went.
+int RunAll(const CliOptions& options, StopSignals& stopSignals) {
+  const auto locks = platform::CreateSystemInstanceLock();
+  AllUnitsSetup setup;
+  setup.driver = &midi::SystemMidiDriver();
+  setup.locks = locks.get();
+  setup.terminal = IsBarTerminal(stdout);
+  setup.runLog = RunLogFile(options);
+  setup.waitForStopOrEnd = [&stopSignals](const std::function<bool()>& allEnded) {
+    return stopSignals.WaitForStopOrEnd(allEnded, kWorkerEndPoll);
+  };
+  stopSignals.RunStarting();
+  const AllUnitsResult result = UpdateAllUnits(setup);
+  const bool interrupted = stopSignals.RunOver() || result.stopAsked;
+  if (result.units.empty()) {
+    ReportError("no unit found: no ports are named " + QuotedList(engine::PreferredPortNames(1)) +
+                ", with \" (n)\" added for instances 2 to 20; asked " +
+                midi::SystemBackendNames());
+    return kExitNoPort;
+  }
+  std::printf("\n%s", SummaryTable(result.units).c_str());
+  if (interrupted) {
+    ReportError(
+        "interrupted; every unit not completed was left mid-update and must be updated "
+        "again.");
+    return kExitInterrupted;
+  }
+  const bool allCompleted = std::all_of(result.units.begin(), result.units.end(),
+                                        [](const UnitOutcome& unit) { return unit.completed; });
+  return allCompleted ? kExitCompleted : kExitNotAllCompleted;
+}
+
 int Run(const CliOptions& options, StopSignals& stopSignals) {
+  if (options.all) return RunAll(options, stopSignals);
   // The unit opens its trace as it is built; its reason is learnt first.
   if (options.simulate && !options.unit.traceFile.empty()) {
     if (const int error = WriteOpenError(options.unit.traceFile); error != 0) {
