@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "app/app_icon.h"
 #include "app/dialog_controls.h"
 #include "app/dialog_templates.h"
+#include "app/logic/window_placement.h"
 #include "resources/string_table.h"
 
 namespace vessa::app {
@@ -49,6 +51,7 @@ MainDialog::MainDialog(int instanceNumber, midi::MidiDriver& driver, engine::Eng
                        QWidget* parent)
     : QDialog(parent, kDialogWindowFlags), icon_(ApplicationIcon()) {
   CreateControls();
+  PlaceOnScreen(instanceNumber);
   logic_ = std::make_unique<MainDialogLogic>(*this, instanceNumber, driver, timings);
   OnInitDialog();
 }
@@ -93,6 +96,18 @@ void MainDialog::CreateControls() {
   connect(executeButton_, &QPushButton::clicked, this, [this] { logic_->StartUpdate(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { logic_->Exit(); });
   connect(rescanButton_, &QPushButton::clicked, this, [this] { logic_->RescanDevices(); });
+}
+
+// The copy's own place on the screen it opens on, so that copies side by
+// side tile the screen instead of opening on top of each other. A window
+// that has been moved is not centred again when it is shown.
+void MainDialog::PlaceOnScreen(int instanceNumber) {
+  const QRect area = screen()->availableGeometry();
+  const QSize frame = frameGeometry().size();
+  const WindowPlace place =
+      PlaceWindow(instanceNumber, {area.x(), area.y(), area.width(), area.height()},
+                  {frame.width(), frame.height()});
+  move(place.x, place.y);
 }
 
 // Linux windows have no system menu to extend, so the About item lives in

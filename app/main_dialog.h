@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class MainDialog : public QDialog, public MainDialogView {
   void OnSysCommand(unsigned commandId);
 
   engine::UpdateSession& Session() { return logic_->Session(); }
+  // Every run's record goes to `file`; before the first run.
+  void KeepRunLog(std::filesystem::path file) { logic_->KeepRunLog(std::move(file)); }
 
   // MainDialogView.
   void SetTitle(const std::string& text) override;
@@ -67,6 +70,7 @@ class MainDialog : public QDialog, public MainDialogView {
 
  private:
   void CreateControls();
+  void PlaceOnScreen(int instanceNumber);
   void CreateSystemMenu();
   void OnInitDialog();
   QWidget* ControlWidget(DialogControl control);

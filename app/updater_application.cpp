@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/main_dialog.h"
 #include "platform/instance_lock.h"
+#include "platform/run_log_path.h"
 
 namespace vessa::app {
 
@@ -19,6 +21,15 @@ void UpdaterApplication::InitInstance() {
     return;
   }
   MainDialog dialog(instanceNumber, driver_);
+  // The window has no place to say it: a missing log folder goes to stderr.
+  if (const auto runLog = platform::DefaultRunLogPath(); !runLog.empty()) {
+    dialog.KeepRunLog(runLog);
+  } else {
+    std::fputs(
+        "vessa-updater: no folder for the run log: neither XDG_DATA_HOME nor HOME "
+        "names one\n",
+        stderr);
+  }
   dialog.exec();
 }
 

@@ -34,6 +34,7 @@ RunOutcome UpdateRun::SendUntilAcknowledged(Command command, std::chrono::millis
     if (failures >= rule.failuresAllowed) {
       return RunOutcome::Failed(unanswered ? rule.unansweredText : rule.refusedText);
     }
+    ++record_.resends;
     std::this_thread::sleep_for(timings_.retryPause);
   }
 }

@@ -45,6 +45,7 @@ RunOutcome UpdateRun::Identify() {
   if (identity.answer.kind != protocol::AnswerKind::kIdentityReply) {
     return RunOutcome::Failed(kIdsIllegalDevice);
   }
+  record_.identity = identity.answer.identity;
   sender_.AdoptIdentity(identity.answer.identity);
   if (!IsAcceptedIdentity(sender_.CurrentIdentity())) return RunOutcome::Failed(kIdsIllegalDevice);
   sender_.PublishHostIdentity();
@@ -82,6 +83,7 @@ RunOutcome UpdateRun::RunUpdatePlan() {
     if (step.kind == kPlanErase) outcome = EraseFlash(step.flashAddress, step.length);
     if (step.kind == kPlanWrite) outcome = WriteImage(step.flashAddress, step.length, step.imageId);
     if (!outcome.IsDone()) return outcome;
+    if (step.flashAddress == kBootAreaAddress) record_.bootAreaWritten = true;
   }
   return RunOutcome::Done();
 }
@@ -127,8 +129,10 @@ RunOutcome UpdateRun::Finish() {
 CommandResult UpdateRun::Exchange(Command command, std::int32_t copy,
                                   std::chrono::milliseconds wait, const SendCopy& send,
                                   const AfterSend& afterSend) {
-  return ExchangeCommand(slot_, wait, send, afterSend,
-                         [&] { ui_.AwaitingAnswer(command, copy, wait); });
+  const CommandResult result = ExchangeCommand(slot_, wait, send, afterSend,
+                                               [&] { ui_.AwaitingAnswer(command, copy, wait); });
+  if (result.outcome == CommandOutcome::kNoAnswer) ++record_.timeouts;
+  return result;
 }
 
 }  // namespace vessa::engine

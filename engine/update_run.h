@@ -10,6 +10,7 @@
 #include "engine/engine_timings.h"
 #include "engine/retry_rules.h"
 #include "engine/run_outcome.h"
+#include "engine/run_record.h"
 #include "engine/worker_ui.h"
 #include "protocol/reply_dispatcher.h"
 #include "protocol/reply_slot.h"
@@ -24,6 +25,9 @@ class UpdateRun {
       : ui_(ui), slot_(slot), sender_(sender), dispatcher_(dispatcher), timings_(timings) {}
 
   RunOutcome UpdateWorker();
+  // What the run has learnt and counted so far: the identity, the boot area,
+  // re-sends and time-outs.
+  const RunRecord& Record() const { return record_; }
 
  private:
   RunOutcome Identify();
@@ -48,6 +52,7 @@ class UpdateRun {
   protocol::SysExSender& sender_;
   protocol::ReplyDispatcher& dispatcher_;
   const EngineTimings& timings_;
+  RunRecord record_;
 };
 
 }  // namespace vessa::engine

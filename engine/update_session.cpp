@@ -47,7 +47,8 @@ void UpdateSession::StartUpdate() {
   JoinWorker();
 
   outPort_.Close();
-  if (outPort_.Open(static_cast<std::uint32_t>(ui_.MidiOutSelection())) == 0) {
+  const auto outIndex = static_cast<std::uint32_t>(ui_.MidiOutSelection());
+  if (outPort_.Open(outIndex) == 0) {
     ui_.ShowError(kIdsCantOpenMidiOut);
     return;
   }
@@ -57,6 +58,8 @@ void UpdateSession::StartUpdate() {
     ui_.ShowError(kIdsCantOpenMidiIn);
     return;
   }
+  runInPort_ = inPort_.GetDeviceName(inPort_.DeviceIndex);
+  runOutPort_ = outPort_.GetDeviceName(outIndex);
 
   ui_.EnableControl(Control::kMidiInList, false);
   ui_.EnableControl(Control::kMidiOutList, false);
@@ -85,9 +88,38 @@ void UpdateSession::RunWorker() {
   // The run's pauses and waits keep to the millisecond while it goes, also
   // where the system's timer is coarse.
   const midi::FineTimerResolution fineTimer;
+  const auto start = std::chrono::system_clock::now();
+  const auto began = std::chrono::steady_clock::now();
   UpdateRun run(workerUi_, slot_, sender_, dispatcher_, timings_);
-  ReportEnd(run.UpdateWorker());
+  const RunOutcome outcome = run.UpdateWorker();
+  RunRecord record = run.Record();
+  record.start = start;
+  RecordEnd(std::move(record), outcome, began);
+  ReportEnd(outcome);
   workerRunning_.store(false);
+}
+
+// Before the result is shown: an error box waits for the operator, and the
+// run's duration is the unit's, not the operator's.
+void UpdateSession::RecordEnd(RunRecord record, const RunOutcome& outcome,
+                              std::chrono::steady_clock::time_point began) const {
+  if (!recorder_) return;
+  record.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
+  record.inPort = runInPort_;
+  record.outPort = runOutPort_;
+  switch (outcome.kind) {
+    case RunOutcome::Kind::kDone:
+      record.result = kRunCompleted;
+      break;
+    case RunOutcome::Kind::kFailed:
+      record.result = std::string(resources::LoadString(outcome.stringId));
+      break;
+    case RunOutcome::Kind::kClosing:
+      record.result = kRunStopped;
+      break;
+  }
+  recorder_(record);
 }
 
 void UpdateSession::ReportEnd(const RunOutcome& outcome) {

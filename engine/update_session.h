@@ -14,6 +14,7 @@
 #include "engine/engine_timings.h"
 #include "engine/port_adapters.h"
 #include "engine/run_outcome.h"
+#include "engine/run_record.h"
 #include "engine/user_interface.h"
 #include "engine/worker_ui.h"
 #include "midi/driver.h"
@@ -56,6 +57,9 @@ class UpdateSession {
   midi::MidiOutPort& OutPort() { return outPort_; }
   // Set before the dispatcher starts and before any run; not to be changed later.
   void SetMessageTrace(MessageTrace trace) { trace_ = std::move(trace); }
+  // Told the record of every run as it ends, on the worker's thread. Set
+  // before any run; not to be changed later.
+  void SetRunRecorder(RunRecorder recorder) { recorder_ = std::move(recorder); }
 
  private:
   void HandleReplies() { dispatcher_.HandleReplies(); }
@@ -63,10 +67,17 @@ class UpdateSession {
   // The worker thread: one update run, then its end reported in one place.
   void RunWorker();
   void ReportEnd(const RunOutcome& outcome);
+  void RecordEnd(RunRecord record, const RunOutcome& outcome,
+                 std::chrono::steady_clock::time_point began) const;
 
   UserInterface& ui_;
   EngineTimings timings_;
   MessageTrace trace_;
+  RunRecorder recorder_;
+  // The names of the ports the run opened: set by StartUpdate before the
+  // worker starts, read by the worker.
+  std::string runInPort_;
+  std::string runOutPort_;
 
   midi::MidiInPort inPort_;
   midi::MidiOutPort outPort_;

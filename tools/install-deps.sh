@@ -11,6 +11,7 @@ packages=(
   clang-format clang-tidy
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
+  jq dpkg-dev file groff-base
   # The Windows build (the windows preset) and its tests under Wine.
   g++-mingw-w64-x86-64-posix googletest wine64
 )

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "engine/port_preselection.h"
+#include "engine/run_log.h"
 #include "platform/instance_lock.h"
 #include "resources/string_table.h"
 
@@ -12,6 +14,7 @@ namespace vessa::app {
 namespace {
 
 constexpr std::int32_t kInitialProgressUpper = 100;
+constexpr const char* kProgramName = "vessa-updater";
 
 // The port names as the driver reports them, kept as bytes so the
 // preselection compares exactly what the driver gave. Counted once: each
@@ -118,6 +121,21 @@ void MainDialogLogic::OnDestroy() {
   view_.CloseErrorBox();
   session_->OnDestroy();
   session_->JoinWorker();
+}
+
+// Written on the worker as the run ends, before its result is shown, so an
+// error box left open does not hold the record back.
+void MainDialogLogic::KeepRunLog(std::filesystem::path file) {
+  session_->SetRunRecorder(
+      [file = std::move(file), instance = instanceNumber_](const engine::RunRecord& ended) {
+        engine::RunRecord record = ended;
+        record.instanceNumber = instance;
+        std::string error;
+        if (!engine::AppendRunRecord(file, record, error)) {
+          std::fprintf(stderr, "%s: cannot write the run log %s: %s\n", kProgramName,
+                       file.string().c_str(), error.c_str());
+        }
+      });
 }
 
 DialogState MainDialogLogic::State() const {

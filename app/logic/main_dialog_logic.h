@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ class MainDialogLogic : public engine::UserInterface {
   // The window is closing, however (Exit, Escape, the close box, its
   // destruction). Once only; later calls do nothing.
   void OnDestroy();
+
+  // Appends every run's record to `file` from now on. A record that cannot
+  // be written is said on stderr; the window and the run's result stay as
+  // they are. Before the first run.
+  void KeepRunLog(std::filesystem::path file);
 
   // UI thread.
   DialogState State() const;

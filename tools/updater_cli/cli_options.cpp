@@ -8,8 +8,8 @@
 namespace vessa::cli {
 namespace {
 
-constexpr std::array<std::string_view, 4> kValueOptions = {"--in", "--out", "--trace",
-                                                           "--unit-trace"};
+constexpr std::array<std::string_view, 5> kValueOptions = {"--in", "--out", "--trace",
+                                                           "--unit-trace", "--log"};
 
 bool TakesValue(const std::string& name) {
   for (const auto option : kValueOptions) {
@@ -26,8 +26,12 @@ bool TakeFlag(const std::string& name, CliOptions& options) {
     options.version = true;
   } else if (name == "--list") {
     options.list = true;
+  } else if (name == "--all") {
+    options.all = true;
   } else if (name == "--simulate") {
     options.simulate = true;
+  } else if (name == "--no-log") {
+    options.noLog = true;
   } else {
     return false;
   }
@@ -56,6 +60,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       if (word.name == "--in") options.inPort = *value;
       if (word.name == "--out") options.outPort = *value;
       if (word.name == "--trace") options.traceFile = *value;
+      if (word.name == "--log") options.logFile = *value;
       if (word.name == "--unit-trace") {
         options.unit.traceFile = *value;
         unitOptionSeen = true;
@@ -67,6 +72,24 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
       return std::nullopt;
     }
   }
+  if (options.all) {
+    // Each unit's ports come from its instance number, and a trace would mix
+    // every unit's traffic into one file.
+    for (const auto& [given, name] :
+         {std::pair{options.list, "--list"}, std::pair{options.inPort.has_value(), "--in"},
+          std::pair{options.outPort.has_value(), "--out"},
+          std::pair{!options.traceFile.empty(), "--trace"},
+          std::pair{options.simulate, "--simulate"}}) {
+      if (given) {
+        error = std::string("--all takes no ") + name;
+        return std::nullopt;
+      }
+    }
+  }
+  if (options.logFile && options.noLog) {
+    error = "--log and --no-log exclude each other";
+    return std::nullopt;
+  }
   if (unitOptionSeen && !options.simulate) {
     error = "unit options need --simulate";
     return std::nullopt;
@@ -77,12 +100,24 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args,
 std::string CliUsage() {
   std::string usage =
       "usage: vessa-updater-cli [--list] [--in PORT] [--out PORT] [--trace FILE]\n"
-      "                         [--simulate [unit options]] [--help] [--version]\n"
+      "                         [--log FILE | --no-log] [--simulate [unit options]]\n"
+      "                         [--help] [--version]\n"
+      "       vessa-updater-cli --all [--log FILE | --no-log]\n"
       "  --list               print the MIDI input and output ports and end\n"
       "  --in PORT, --out PORT  the unit's ports, by index or exact name; without\n"
       "                       them the ports named for this instance are chosen\n"
       "  --trace FILE         record every SysEx message sent (>) or received (<)\n"
+      "  --log FILE           append the run's record to FILE (JSON Lines); by default\n"
+      "                       a run on real ports appends to\n"
+      "                       $XDG_DATA_HOME/vessa-updater/runs.jsonl\n"
+      "                       (~/.local/share/vessa-updater/runs.jsonl), a simulated\n"
+      "                       one to no log\n"
+      "  --no-log             append no record\n"
       "  --simulate           update the built-in virtual unit and verify its flash\n"
+      "  --all                update every unit whose ports carry the names the dialog\n"
+      "                       preselects for instances 1 to 20, side by side, each\n"
+      "                       under its instance number (one a running copy holds is\n"
+      "                       skipped), and end with a table of the results\n"
       "  --version            print the program's version and end\n"
       "Every option's value may also be attached: --in=PORT.\n"
       "unit options (with --simulate):\n"

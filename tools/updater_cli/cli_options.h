@@ -16,9 +16,15 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool list = false;
+  // Every unit whose ports carry the names of an instance number, in parallel.
+  bool all = false;
   std::optional<std::string> inPort;  // an index or an exact name
   std::optional<std::string> outPort;
   std::string traceFile;
+  // The run log: this file, none (--no-log), or by default the user's data
+  // folder's for a run on real ports and none for a simulated one.
+  std::optional<std::string> logFile;
+  bool noLog = false;
   bool simulate = false;
   unit::UnitOptions unit;  // only with --simulate
 };

@@ -78,19 +78,13 @@ std::string Duration(std::chrono::milliseconds wait) {
   return std::to_string(wait.count()) + " ms";
 }
 
-// A line longer than the terminal would wrap, and the next '\r' would then
-// redraw only its last row.
-void FitToTerminal(std::FILE* out, std::string& text) {
-  const int width = TerminalColumns(out);
-  if (width <= 0) return;
-  const auto columns = static_cast<std::size_t>(width - 1);
-  if (text.size() > columns) text.resize(columns);
-}
-
 }  // namespace
 
-ConsoleUi::ConsoleUi(std::FILE* out, bool terminal)
-    : out_(out), terminal_(terminal), watcher_(&ConsoleUi::WatchWaits, this) {}
+ConsoleUi::ConsoleUi(std::FILE* out, bool terminal, std::string linePrefix)
+    : out_(out),
+      terminal_(terminal),
+      linePrefix_(std::move(linePrefix)),
+      watcher_(&ConsoleUi::WatchWaits, this) {}
 
 ConsoleUi::~ConsoleUi() {
   Finish();
@@ -150,7 +144,7 @@ void ConsoleUi::ShowError(int stringId) {
   EndBar();
   error_ = stringId;
   if (finished_) return;
-  std::fprintf(stderr, "%s: %s: %s\n", kProgramName,
+  std::fprintf(stderr, "%s: %s%s: %s\n", kProgramName, linePrefix_.c_str(),
                std::string(resources::LoadString(resources::kIdsErrorCaption)).c_str(),
                std::string(resources::LoadString(stringId)).c_str());
 }
@@ -314,7 +308,7 @@ void ConsoleUi::EndBar() {
 
 void ConsoleUi::Line(const std::string& text) {
   if (finished_) return;
-  std::fprintf(out_, "%s\n", text.c_str());
+  std::fprintf(out_, "%s%s\n", linePrefix_.c_str(), text.c_str());
   std::fflush(out_);
 }
 

@@ -20,7 +20,9 @@ namespace vessa::cli {
 
 class ConsoleUi : public engine::UserInterface {
  public:
-  ConsoleUi(std::FILE* out, bool terminal);
+  // `linePrefix` starts every plain line and error line: the unit's port
+  // name when many units report to one stream.
+  ConsoleUi(std::FILE* out, bool terminal, std::string linePrefix = "");
   ~ConsoleUi() override;
   ConsoleUi(const ConsoleUi&) = delete;
   ConsoleUi& operator=(const ConsoleUi&) = delete;
@@ -81,6 +83,7 @@ class ConsoleUi : public engine::UserInterface {
 
   std::FILE* const out_;
   const bool terminal_;
+  const std::string linePrefix_;
   std::int32_t inSelection_ = -1;
   std::int32_t outSelection_ = -1;
 

@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kExitNoPort = 5,
   kExitNoInstanceNumber = 6,
   kExitUnwritable = 7,
+  kExitNotAllCompleted = 8,
   // What a shell reports for a program ended by Ctrl-C, also used for SIGTERM.
   kExitInterrupted = 130,
 };
@@ -25,7 +26,7 @@ struct ExitStatusMeaning {
   const char* meaning;
 };
 
-inline constexpr std::array<ExitStatusMeaning, 9> kExitStatusTable = {{
+inline constexpr std::array<ExitStatusMeaning, 10> kExitStatusTable = {{
     {kExitCompleted, "the update completed (with --simulate: and the flash was verified)"},
     {kExitFailed, "the update failed; the error line gives the reason"},
     {kExitUsage, "the command line is not valid"},
@@ -34,6 +35,8 @@ inline constexpr std::array<ExitStatusMeaning, 9> kExitStatusTable = {{
     {kExitNoPort, "a MIDI port asked for, or named for this instance, is not there"},
     {kExitNoInstanceNumber, "all 20 instance numbers are held by running copies"},
     {kExitUnwritable, "an output file (--trace, --unit-trace, --dump-flash) cannot be opened"},
+    {kExitNotAllCompleted,
+     "--all: not every unit found completed (one failed, was stopped or was skipped)"},
     {kExitInterrupted, "stopped by SIGINT or SIGTERM"},
 }};
 

@@ -1,22 +1,28 @@
 // vessa-updater-cli: runs one update from the command line, against the
 // unit's ports or against the built-in virtual unit.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/plan_placements.h"
 #include "engine/port_preselection.h"
+#include "engine/run_log.h"
 #include "engine/update_session.h"
 #include "midi/loopback/driver.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
+#include "platform/run_log_path.h"
 #include "protocol/trace_file.h"
 #include "resources/firmware.h"
+#include "tools/updater_cli/all_units.h"
 #include "tools/updater_cli/cli_options.h"
 #include "tools/updater_cli/console_ui.h"
 #include "tools/updater_cli/exit_status.h"
@@ -86,6 +92,7 @@ std::string QuotedList(
 struct PortChoice {
   std::int32_t in = -1;
   std::int32_t out = -1;
+  int instance = 0;              // 0: no instance number was taken
   int failure = kExitCompleted;  // the exit status when a port cannot be chosen
 };
 
@@ -130,6 +137,7 @@ PortChoice ChoosePorts(const CliOptions& options, const PortLists& ports, bool s
     return index;
   };
   PortChoice choice;
+  choice.instance = instance;
   choice.in = choose(options.inPort, ports.inputs, "IN", "--in");
   choice.out = choose(options.outPort, ports.outputs, "OUT", "--out");
   if (!found) choice.failure = kExitNoPort;
@@ -182,16 +190,50 @@ int Verify(const unit::VirtualUnit& unit) {
   return kExitCompleted;
 }
 
+// Where the run's record goes: --log's file, none with --no-log, else the
+// user's data folder for a run on real ports and none for a simulated unit,
+// which is no unit on record. Empty: no log.
+std::filesystem::path RunLogFile(const CliOptions& options) {
+  if (options.noLog) return {};
+  if (options.logFile) return *options.logFile;
+  if (options.simulate) return {};
+  const auto file = platform::DefaultRunLogPath();
+  if (file.empty()) {
+    ReportError(
+        "no folder for the run log: neither XDG_DATA_HOME nor HOME names one; "
+        "--log FILE chooses a file");
+  }
+  return file;
+}
+
+// A log that cannot be written is said, and changes nothing of the run's
+// result or exit status.
+void WriteRunLog(const std::filesystem::path& file,
+                 const std::optional<engine::RunRecord>& record) {
+  if (file.empty() || !record) return;
+  std::string error;
+  if (!engine::AppendRunRecord(file, *record, error)) {
+    ReportError("cannot write the run log " + file.string() + ": " + error);
+  }
+}
+
 // One update with the console as its window. Closing the window is what a
 // stop signal does: the reply slot and ports close first, so the worker ends
 // quietly at its next wait, and only then is it joined.
 struct RunResult {
   bool completed = false;
   bool interrupted = false;
+  std::optional<engine::RunRecord> record;  // none when the run never started
 };
 
 RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::TraceFile* trace,
-                    StopSignals& stopSignals) {
+                    StopSignals& stopSignals, int instance) {
+  // Written by the worker, read once it has been joined.
+  std::optional<engine::RunRecord> record;
+  session.SetRunRecorder([&record, instance](const engine::RunRecord& ended) {
+    record = ended;
+    record->instanceNumber = instance;
+  });
   if (trace) {
     session.SetMessageTrace(
         [trace](engine::TraceDirection direction, std::span<const std::uint8_t> message) {
@@ -212,10 +254,43 @@ RunResult RunUpdate(ConsoleUi& ui, engine::UpdateSession& session, protocol::Tra
   }
   // A signal just as the run ended still counts.
   const bool interrupted = stopSignals.RunOver() || stopAsked;
-  return {ui.Completed(), interrupted};
+  return {ui.Completed(), interrupted, std::move(record)};
+}
+
+// Every unit found, side by side, then a table of how each went.
+int RunAll(const CliOptions& options, StopSignals& stopSignals) {
+  const auto locks = platform::CreateSystemInstanceLock();
+  AllUnitsSetup setup;
+  setup.driver = &midi::SystemMidiDriver();
+  setup.locks = locks.get();
+  setup.terminal = IsBarTerminal(stdout);
+  setup.runLog = RunLogFile(options);
+  setup.waitForStopOrEnd = [&stopSignals](const std::function<bool()>& allEnded) {
+    return stopSignals.WaitForStopOrEnd(allEnded, kWorkerEndPoll);
+  };
+  stopSignals.RunStarting();
+  const AllUnitsResult result = UpdateAllUnits(setup);
+  const bool interrupted = stopSignals.RunOver() || result.stopAsked;
+  if (result.units.empty()) {
+    ReportError("no unit found: no ports are named " + QuotedList(engine::PreferredPortNames(1)) +
+                ", with \" (n)\" added for instances 2 to 20; asked " +
+                midi::SystemBackendNames());
+    return kExitNoPort;
+  }
+  std::printf("\n%s", SummaryTable(result.units).c_str());
+  if (interrupted) {
+    ReportError(
+        "interrupted; every unit not completed was left mid-update and must be updated "
+        "again.");
+    return kExitInterrupted;
+  }
+  const bool allCompleted = std::all_of(result.units.begin(), result.units.end(),
+                                        [](const UnitOutcome& unit) { return unit.completed; });
+  return allCompleted ? kExitCompleted : kExitNotAllCompleted;
 }
 
 int Run(const CliOptions& options, StopSignals& stopSignals) {
+  if (options.all) return RunAll(options, stopSignals);
   // The unit opens its trace as it is built; its reason is learnt first.
   if (options.simulate && !options.unit.traceFile.empty()) {
     if (const int error = WriteOpenError(options.unit.traceFile); error != 0) {
@@ -267,9 +342,11 @@ int Run(const CliOptions& options, StopSignals& stopSignals) {
   }
 
   ui.SelectPorts(choice.in, choice.out);
-  const RunResult run = RunUpdate(ui, session, trace.get(), stopSignals);
+  const std::filesystem::path logFile = RunLogFile(options);
+  const RunResult run = RunUpdate(ui, session, trace.get(), stopSignals, choice.instance);
+  ui.Finish();
+  WriteRunLog(logFile, run.record);
   if (run.interrupted) {
-    ui.Finish();
     ReportError(run.completed ? "interrupted after the update completed."
                               : "interrupted; the unit was left mid-update and must be updated "
                                 "again.");
