@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/file_instance_lock.h"
 #include "tests/engine/engine_rig.h"
 #include "tools/updater_cli/cli_options.h"
 
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using engine::testing::GenerousTimings;
 using engine::testing::WithFaults;
-using engine::testing::WithPlanImages;
 using unit::CommandKind;
+using vessa::testing::WithPlanImages;
 
 const std::string kJapaneseName =
     "USB \xE3\x82\xAA\xE3\x83\xBC\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xAA "

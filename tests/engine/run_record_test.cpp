@@ -154,7 +154,7 @@ TEST(RunRecordOf, ARunEndedByClosingIsStopped) {
   RecordingUi ui;
   UpdateSession session(ui, rig.Driver(), GenerousTimings());
   RecordedRun recorded(session);
-  session.StartReplyTimer();
+  session.StartReplyDispatcher();
   session.StartUpdate();
   ASSERT_TRUE(rig.AwaitCount(unit::CommandKind::kIdentity, 1));
   session.OnDestroy();

@@ -202,7 +202,7 @@ AllUnitsResult UpdateAllUnits(const AllUnitsSetup& setup) {
     run.session = std::make_unique<engine::UpdateSession>(*run.ui, *setup.driver, setup.timings);
     if (!ChooseOwnPorts(run)) continue;
     KeepRecord(run, setup.runLog);
-    run.session->StartReplyTimer();
+    run.session->StartReplyDispatcher();
     run.session->StartUpdate();
     run.started = true;
   }

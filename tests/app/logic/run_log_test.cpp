@@ -36,7 +36,7 @@ class RunLogOfTheDialog : public LogicFixture {
 };
 
 TEST_F(RunLogOfTheDialog, RecordsTheRunWithItsInstanceBeforeTheBoxIsDismissed) {
-  silentDevices_.push_back(driver_->AddDevice("ORVANE Vessa Series (4)"));
+  rig_.AddSilentDevice("ORVANE Vessa Series (4)");
   Open(4, ShortIdentityWait());
   OnUi([&](MainDialogLogic& logic, FakeView&) {
     logic.KeepRunLog(folder_ / "runs.jsonl");
