@@ -279,8 +279,7 @@ int RunAll(const CliOptions& options, StopSignals& stopSignals) {
   const bool interrupted = stopSignals.RunOver() || result.stopAsked;
   if (result.units.empty()) {
     ReportError("no unit found: no ports are named " + QuotedList(engine::PreferredPortNames(1)) +
-                ", with \" (n)\" added for instances 2 to 20; asked " +
-                midi::SystemBackendNames());
+                ", with \" (n)\" added for instances 2 to 20; " + NoPortsReason());
     return kExitNoPort;
   }
   std::printf("\n%s", SummaryTable(result.units).c_str());
