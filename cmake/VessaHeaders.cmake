@@ -9,14 +9,19 @@
 #
 #   vessa_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <path>...)
 #
-# Each path is a header or a folder, relative to the repository root.
+# Each path is a header or a folder, relative to the repository root. PRIVATE
+# headers go to a second folder that only the target itself sees.
 function(vessa_headers target scope)
-  set(root "${PROJECT_BINARY_DIR}/include/${target}")
-  get_property(rooted TARGET ${target} PROPERTY VESSA_HEADER_ROOT SET)
-  if(NOT rooted)
+  if(scope STREQUAL "PRIVATE")
+    set(root "${PROJECT_BINARY_DIR}/include/${target}.private")
+  else()
+    set(root "${PROJECT_BINARY_DIR}/include/${target}")
+  endif()
+  get_property(roots TARGET ${target} PROPERTY VESSA_HEADER_ROOTS)
+  if(NOT root IN_LIST roots)
     # Links left from an earlier configure would still be seen.
     file(REMOVE_RECURSE "${root}")
-    set_property(TARGET ${target} PROPERTY VESSA_HEADER_ROOT "${root}")
+    set_property(TARGET ${target} APPEND PROPERTY VESSA_HEADER_ROOTS "${root}")
     target_include_directories(${target} ${scope} "${root}")
   endif()
   foreach(path IN LISTS ARGN)

@@ -58,7 +58,7 @@ void PeriodicTimer::Stop() {
 }
 
 void PeriodicTimer::Run(std::shared_ptr<StopSignal> stop, std::chrono::milliseconds period,
-                        std::function<void()> tick) {
+                        const std::function<void()>& tick) {
   Clock::time_point deadline = Clock::now() + period;
   for (;;) {
     {

@@ -38,7 +38,7 @@ class PeriodicTimer {
     bool requested = false;
   };
   static void Run(std::shared_ptr<StopSignal> stop, std::chrono::milliseconds period,
-                  std::function<void()> tick);
+                  const std::function<void()>& tick);
 
   std::thread thread_;
   std::shared_ptr<StopSignal> stop_;  // null while no timer runs

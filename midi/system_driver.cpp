@@ -19,14 +19,10 @@
 
 namespace vessa::midi {
 
-namespace {
-
-struct SystemDrivers {
-  SystemDrivers() {
-    auto ownLoopback = loopback::CreateLoopbackDriver();
-    loopback = ownLoopback.get();
+MidiDriver& SystemMidiDriver() {
+  // Built on first use; the language makes this thread-safe.
+  static const std::unique_ptr<MidiDriver> all = [] {
     std::vector<std::unique_ptr<MidiDriver>> backends;
-    backends.push_back(std::move(ownLoopback));
 #if VESSA_WITH_ALSA
     backends.push_back(alsa::CreateAlsaDriver());
 #endif
@@ -36,43 +32,25 @@ struct SystemDrivers {
 #if VESSA_WITH_WINMM
     backends.push_back(winmm::CreateWinmmDriver());
 #endif
-    all = CreateCompositeDriver(std::move(backends));
-  }
-
-  // Owned by `all`; only devices are added through it.
-  loopback::LoopbackDriver* loopback = nullptr;
-  std::unique_ptr<MidiDriver> all;
-};
-
-SystemDrivers& Drivers() {
-  // Built on first use; the language makes this thread-safe.
-  static SystemDrivers drivers;
-  return drivers;
-}
-
-}  // namespace
-
-MidiDriver& SystemMidiDriver() {
-  return *Drivers().all;
+    return CreateCompositeDriver(std::move(backends));
+  }();
+  return *all;
 }
 
 const char* SystemBackendNames() {
   static const std::string names = [] {
-    std::vector<std::string> backends{"the loopback driver"};
+    std::vector<std::string> backends;
     if (VESSA_WITH_ALSA) backends.emplace_back("ALSA raw MIDI");
     if (VESSA_WITH_JACK) backends.emplace_back("JACK");
     if (VESSA_WITH_WINMM) backends.emplace_back("WinMM");
-    std::string text = backends.front();
-    for (std::size_t i = 1; i < backends.size(); ++i) {
-      text += (i + 1 == backends.size() ? " and " : ", ") + backends[i];
+    std::string text;
+    for (std::size_t i = 0; i < backends.size(); ++i) {
+      if (i > 0) text += i + 1 == backends.size() ? " and " : ", ";
+      text += backends[i];
     }
     return text;
   }();
   return names.c_str();
-}
-
-loopback::LoopbackDriver& SystemLoopback() {
-  return *Drivers().loopback;
 }
 
 }  // namespace vessa::midi

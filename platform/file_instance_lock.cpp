@@ -52,7 +52,7 @@ std::filesystem::path DefaultLockFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     if (IsPrivateFolder(runtime)) return runtime;
   }
-  const std::filesystem::path folder =
+  std::filesystem::path folder =
       std::filesystem::path("/tmp") / ("vessa-updater-" + std::to_string(getuid()));
   mkdir(folder.c_str(), kPrivateFolderMode);  // may exist already; checked next
   if (IsPrivateFolder(folder)) return folder;

@@ -8,6 +8,7 @@ namespace {
 using std::chrono::microseconds;
 
 // Typical figures of 64-Mbit 3 V serial NOR flash datasheets.
+constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kPageSize = 256;
 constexpr microseconds kPageProgramTime{400};
 
@@ -18,9 +19,9 @@ struct EraseUnit {
 
 // Largest first; the last one is the smallest erasable unit.
 constexpr std::array<EraseUnit, 3> kEraseUnits = {{
-    {64 * 1024, microseconds{150'000}},
-    {32 * 1024, microseconds{120'000}},
-    {4 * 1024, microseconds{45'000}},
+    {64 * kKiB, microseconds{150'000}},
+    {32 * kKiB, microseconds{120'000}},
+    {4 * kKiB, microseconds{45'000}},
 }};
 constexpr std::uint64_t kSectorSize = kEraseUnits.back().size;
 

@@ -22,7 +22,7 @@
 
 namespace vessa::unit {
 
-inline constexpr std::size_t kFlashSize = 8 * 1024 * 1024;
+inline constexpr std::size_t kFlashSize = std::size_t{8} * 1024 * 1024;
 inline constexpr std::uint8_t kErasedByte = 0xFF;
 
 // Result codes of the unit's acknowledgements.

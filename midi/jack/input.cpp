@@ -2,7 +2,7 @@
 
 namespace vessa::midi::jack {
 
-std::unique_ptr<JackInput> JackInput::Open(std::shared_ptr<JackClient> client,
+std::unique_ptr<JackInput> JackInput::Open(const std::shared_ptr<JackClient>& client,
                                            const std::string& sourcePort, InputHandler handler) {
   if (client == nullptr || !handler) return nullptr;
   jack_port_t* port = client->RegisterMidiPort("in", JackPortIsInput);

@@ -15,7 +15,7 @@ class JackInput : public InputConnection {
  public:
   // Registers an input port of ours and connects sourcePort to it. Null on
   // any failure, with nothing left registered.
-  static std::unique_ptr<JackInput> Open(std::shared_ptr<JackClient> client,
+  static std::unique_ptr<JackInput> Open(const std::shared_ptr<JackClient>& client,
                                          const std::string& sourcePort, InputHandler handler);
   ~JackInput() override;
 

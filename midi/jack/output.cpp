@@ -2,7 +2,7 @@
 
 namespace vessa::midi::jack {
 
-std::unique_ptr<JackOutput> JackOutput::Open(std::shared_ptr<JackClient> client,
+std::unique_ptr<JackOutput> JackOutput::Open(const std::shared_ptr<JackClient>& client,
                                              const std::string& destinationPort) {
   if (client == nullptr) return nullptr;
   jack_port_t* port = client->RegisterMidiPort("out", JackPortIsOutput);

@@ -14,7 +14,7 @@ class JackOutput : public OutputConnection {
  public:
   // Registers an output port of ours and connects it to destinationPort.
   // Null on any failure, with nothing left registered.
-  static std::unique_ptr<JackOutput> Open(std::shared_ptr<JackClient> client,
+  static std::unique_ptr<JackOutput> Open(const std::shared_ptr<JackClient>& client,
                                           const std::string& destinationPort);
   ~JackOutput() override;
 

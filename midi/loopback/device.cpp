@@ -24,7 +24,8 @@ bool WaitForWork(Mailbox& box, std::vector<std::uint8_t>& message,
   return true;
 }
 
-void RunReceiver(std::shared_ptr<Mailbox> box) {
+// The thread's own copy of the pointer keeps the mailbox alive while it runs.
+void RunReceiver(const std::shared_ptr<Mailbox>& box) {
   std::vector<std::uint8_t> message;
   std::shared_ptr<Receiver> receiver;
   while (WaitForWork(*box, message, receiver)) {

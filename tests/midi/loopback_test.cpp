@@ -4,7 +4,6 @@
 #include "midi/loopback/driver.h"
 #include "midi/midi_in_port.h"
 #include "midi/midi_out_port.h"
-#include "midi/system_driver.h"
 #include "tests/midi/send_long.h"
 #include "tests/support/message_inbox.h"
 #include "tests/support/sysex.h"
@@ -155,29 +154,6 @@ TEST_F(LoopbackTest, ReceiverMayDropItsOwnDevice) {
   auto command = SysEx(6, 1);
   ASSERT_EQ(SendLong(out, command), 1);
   EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
-  out.Close();
-  in.Close();
-}
-
-TEST(SystemDriverTest, LoopbackDevicesComeFirst) {
-  auto device = SystemLoopback().AddDevice("Virtual Unit");
-  MidiDriver& system = SystemMidiDriver();
-  const std::vector<PortEntry> inputs = system.ListInputs();
-  const std::vector<PortEntry> outputs = system.ListOutputs();
-  ASSERT_FALSE(inputs.empty());
-  ASSERT_FALSE(outputs.empty());
-  EXPECT_EQ(inputs[0].name, "Virtual Unit");
-  EXPECT_EQ(outputs[0].name, "Virtual Unit");
-
-  MidiInPort in(system);
-  MidiOutPort out(system);
-  ASSERT_EQ(in.Open(), 1);
-  ASSERT_EQ(out.Open(0), 1);
-  auto reply = SysEx(7, 1);
-  device->SetReceiver([&](std::span<const std::uint8_t>) { device->Send(reply); });
-  auto command = SysEx(6, 2);
-  ASSERT_EQ(SendLong(out, command), 1);
-  EXPECT_EQ(WaitForFront(in), reply);
   out.Close();
   in.Close();
 }

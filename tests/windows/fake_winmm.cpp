@@ -95,7 +95,6 @@ MMRESULT FakeWinmm::InOpen(HMIDIIN* handle, UINT device, InputCallback callback,
   std::lock_guard lock(mutex_);
   callback_ = callback;
   instance_ = instance;
-  inOpen_ = true;
   *handle = kInHandle;
   return MMSYSERR_NOERROR;
 }
@@ -107,7 +106,6 @@ MMRESULT FakeWinmm::InClose(HMIDIIN) {
     violations_.push_back("midiInClose while the driver holds a buffer");
     return MIDIERR_STILLPLAYING;
   }
-  inOpen_ = false;
   callback_ = nullptr;
   return MMSYSERR_NOERROR;
 }

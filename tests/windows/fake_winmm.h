@@ -69,7 +69,6 @@ class FakeWinmm : public WinmmApi {
   std::vector<std::string> violations_;
   InputCallback callback_ = nullptr;
   DWORD_PTR instance_ = 0;
-  bool inOpen_ = false;
   bool started_ = false;
   std::deque<MIDIHDR*> queued_;
   HANDLE doneEvent_ = nullptr;

@@ -215,7 +215,7 @@ class Drawer {
 // One fault per command occurrence (the first drawn wins), and never a late
 // answer beyond its wait right next to another: the re-sent copy's answer
 // must come soon after the late one, or it could not be collected in time.
-std::vector<DrawnFault> Settle(std::vector<DrawnFault> drawn) {
+std::vector<DrawnFault> Settle(const std::vector<DrawnFault>& drawn) {
   std::map<std::pair<CommandKind, std::uint32_t>, Fault> byOccurrence;
   for (const DrawnFault& f : drawn) byOccurrence.emplace(std::pair{f.kind, f.occurrence}, f.fault);
   std::vector<DrawnFault> settled;
@@ -339,7 +339,7 @@ DrawnRun DrawRun(std::uint64_t seed, const engine::EngineTimings& timings) {
   std::vector<DrawnFault> drawn;
   const std::uint32_t count = drawer.Between(0, kMostFaultsPerRun);
   for (std::uint32_t i = 0; i < count; ++i) drawer.DrawOne(drawn);
-  run.faults = Settle(std::move(drawn));
+  run.faults = Settle(drawn);
 
   run.options.planImages = engine::PlannedImagePlacements();
   run.options.preload = run.preload;

@@ -60,9 +60,15 @@ PortLists ListPorts(engine::UpdateSession& session) {
   return {ListedNames(session.InPort()), ListedNames(session.OutPort())};
 }
 
+// Why the system driver lists no port at all.
+std::string NoPortsReason() {
+  const std::string backends = midi::SystemBackendNames();
+  return backends.empty() ? "this build has no MIDI backend" : "asked " + backends;
+}
+
 void PrintPorts(const PortLists& ports) {
   if (ports.inputs.empty() && ports.outputs.empty()) {
-    std::printf("No MIDI ports found; asked %s.\n", midi::SystemBackendNames());
+    std::printf("No MIDI ports found; %s.\n", NoPortsReason().c_str());
     return;
   }
   const auto print = [](const char* heading, const std::vector<std::string>& names) {
@@ -117,7 +123,7 @@ PortChoice ChoosePorts(const CliOptions& options, const PortLists& ports, bool s
     std::string error;
     std::int32_t index = -1;
     if (names.empty()) {
-      error = std::string("no ports found; asked ") + midi::SystemBackendNames();
+      error = "no ports found; " + NoPortsReason();
     } else if (wanted) {
       index = ChoosePort(names, *wanted, error).value_or(-1);
     } else if (simulated) {
@@ -273,7 +279,7 @@ int RunAll(const CliOptions& options, StopSignals& stopSignals) {
   const bool interrupted = stopSignals.RunOver() || result.stopAsked;
   if (result.units.empty()) {
     ReportError("no unit found: no ports are named " + QuotedList(engine::PreferredPortNames(1)) +
-                ", with \" (n)\" added for instances 2 to 20; asked " + midi::SystemBackendNames());
+                ", with \" (n)\" added for instances 2 to 20; " + NoPortsReason());
     return kExitNoPort;
   }
   std::printf("\n%s", SummaryTable(result.units).c_str());

@@ -29,7 +29,8 @@ StopSignals::~StopSignals() {
     ending_ = true;
   }
   // Wakes the taker's sigwait; with ending_ set it takes this one for its cue.
-  pthread_kill(taker_.native_handle(), SIGTERM);
+  // The taker holds SIGTERM blocked and takes it in sigwait: it ends nothing.
+  pthread_kill(taker_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   taker_.join();
 }
 
