@@ -15,7 +15,9 @@ class FineTimerResolution {
   FineTimerResolution& operator=(const FineTimerResolution&) = delete;
 
  private:
-  unsigned period_ = 0;  // the period raised to, in ms; 0 when none was
+  // The period raised to, in ms; 0 when none was. Only the Windows build
+  // raises one.
+  [[maybe_unused]] unsigned period_ = 0;
 };
 
 }  // namespace vessa::midi
