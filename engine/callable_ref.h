@@ -21,7 +21,10 @@ class CallableRef<Result(Args...)> {
   template <typename Callable>
   requires(!std::is_same_v<std::remove_cvref_t<Callable>, CallableRef> &&
            std::is_invocable_r_v<Result, Callable&, Args...>)
-      // Implicit, so a lambda can be passed where a CallableRef is taken.
+      // Implicit, so a lambda can be passed where a CallableRef is taken. The
+      // requires clause keeps copies and moves off it; clang-tidy 14 only
+      // knows enable_if for that.
+      // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
       CallableRef(Callable&& callable)  // NOLINT(google-explicit-constructor)
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
         call_([](void* object, Args... args) -> Result {

@@ -10,7 +10,7 @@ namespace vessa::midi {
 class FineTimerResolution {
  public:
   FineTimerResolution();
-  ~FineTimerResolution();
+  ~FineTimerResolution();  // NOLINT(performance-trivially-destructible): not on Windows
   FineTimerResolution(const FineTimerResolution&) = delete;
   FineTimerResolution& operator=(const FineTimerResolution&) = delete;
 

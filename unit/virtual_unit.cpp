@@ -224,7 +224,7 @@ std::vector<std::uint8_t> VirtualUnit::Flash(std::uint32_t address, std::uint32_
 }
 
 std::optional<std::int32_t> VirtualUnit::FirstImageNotInPlace(const ComparedBytes& compared) const {
-  constexpr std::size_t kComparedPiece = 256 * 1024;
+  constexpr std::size_t kComparedPiece = std::size_t{256} * 1024;
   if (options_.planImages.empty()) return -1;
   std::lock_guard lock(mutex_);
   for (const FlashPlacement& image : options_.planImages) {

@@ -75,7 +75,7 @@ bool AwaitIdentityRequest(unit::VirtualUnit& unit) {
 
 fs::path NewFolder() {
   std::string pattern = (fs::temp_directory_path() / "vessa-all-units-XXXXXX").string();
-  const fs::path folder = mkdtemp(pattern.data());
+  fs::path folder = mkdtemp(pattern.data());
   fs::create_directories(folder / "locks");
   return folder;
 }
@@ -98,7 +98,7 @@ class AllUnits : public ::testing::Test {
     return std::make_unique<platform::FileInstanceLock>(folder_ / "locks");
   }
 
-  AllUnitsSetup Setup(bool terminal = false) {
+  AllUnitsSetup RunSetup(bool terminal = false) {
     out_ = std::tmpfile();
     AllUnitsSetup setup;
     setup.driver = driver_.get();
@@ -148,7 +148,7 @@ TEST_F(AllUnits, UpdatesEveryUnitSideBySideAndSkipsANumberHeldElsewhere) {
   const auto dialog = OtherCopy();
   ASSERT_TRUE(dialog->TryAcquire(platform::InstanceName(3)));
 
-  const AllUnitsResult result = UpdateAllUnits(Setup());
+  const AllUnitsResult result = UpdateAllUnits(RunSetup());
 
   EXPECT_FALSE(result.stopAsked);
   ASSERT_EQ(result.units.size(), 4u);
@@ -207,7 +207,7 @@ TEST_F(AllUnits, UpdatesEveryUnitSideBySideAndSkipsANumberHeldElsewhere) {
 TEST_F(AllUnits, OnATerminalRedrawsOneLinePerUnit) {
   AddUnit("ORVANE Vessa Series");
   AddUnit("ORVANE Vessa Series (2)", WithFaults({"identity:1:error=1"}));
-  const AllUnitsResult result = UpdateAllUnits(Setup(true));
+  const AllUnitsResult result = UpdateAllUnits(RunSetup(true));
   ASSERT_EQ(result.units.size(), 2u);
 
   const std::string text = Output();
@@ -231,7 +231,7 @@ TEST_F(AllUnits, OnATerminalRedrawsOneLinePerUnit) {
 TEST_F(AllUnits, AStopEndsEveryRun) {
   unit::VirtualUnit& first = AddUnit("ORVANE Vessa Series", WithFaults({"identity:1:drop"}));
   unit::VirtualUnit& second = AddUnit("ORVANE Vessa Series (2)", WithFaults({"identity:1:drop"}));
-  AllUnitsSetup setup = Setup();
+  AllUnitsSetup setup = RunSetup();
   // Stops once both units wait for their answer.
   setup.waitForStopOrEnd = [&](const std::function<bool()>&) {
     EXPECT_TRUE(AwaitIdentityRequest(first));

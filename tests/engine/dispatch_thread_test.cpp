@@ -94,7 +94,7 @@ TEST(DispatchThread, HandlesEveryMessageOfConcurrentProducersInOrder) {
   });
   for (int i = 1; i <= kPerProducer; ++i) inbox.Post(-i, thread);
   positive.join();
-  ASSERT_TRUE(inbox.AwaitHandled(2 * kPerProducer));
+  ASSERT_TRUE(inbox.AwaitHandled(std::size_t{2} * kPerProducer));
 
   int lastPositive = 0, lastNegative = 0;
   for (const int value : inbox.Handled()) {

@@ -20,6 +20,7 @@ constexpr int kNoError = 0;
 
 std::vector<std::string> Names(const std::vector<midi::PortEntry>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const auto& entry : entries) names.push_back(entry.name);
   return names;
 }
@@ -185,6 +186,7 @@ AllUnitsResult UpdateAllUnits(const AllUnitsSetup& setup) {
   std::fflush(setup.out);
 
   std::vector<std::string> names;
+  names.reserve(runs.size());
   for (const auto& run : runs) names.push_back(UnitName(run->unit));
   std::unique_ptr<UnitBoard> board;
   if (setup.terminal) board = std::make_unique<UnitBoard>(setup.out, names);

@@ -203,7 +203,7 @@ std::filesystem::path RunLogFile(const CliOptions& options) {
   if (options.noLog) return {};
   if (options.logFile) return *options.logFile;
   if (options.simulate) return {};
-  const auto file = platform::DefaultRunLogPath();
+  auto file = platform::DefaultRunLogPath();
   if (file.empty()) {
     ReportError(
         "no folder for the run log: neither XDG_DATA_HOME nor HOME names one; "
