@@ -8,6 +8,7 @@
 #include "app/win32/win32_dialog.h"
 #include "midi/system_driver.h"
 #include "platform/instance_lock.h"
+#include "platform/run_log_path.h"
 #include "platform/windows_text.h"
 
 namespace {
@@ -35,6 +36,8 @@ int main() {
     return 0;
   }
   app::Win32Dialog dialog(instance, midi::SystemMidiDriver());
+  // %LOCALAPPDATA%\vessa-updater\runs.jsonl; without a folder there is no log.
+  dialog.KeepRunLog(platform::DefaultRunLogPath());
   dialog.Run();
   return 0;
 }

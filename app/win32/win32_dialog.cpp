@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/logic/window_placement.h"
 #include "app/win32/resource_ids.h"
 #include "platform/instance_lock.h"
 #include "platform/windows_text.h"
@@ -144,8 +145,29 @@ void Win32Dialog::OnInitDialog() {
   icon_ = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  PlaceOnScreen();
   logic_ = std::make_unique<MainDialogLogic>(*this, instanceNumber_, driver_);
+  if (!runLog_.empty()) logic_->KeepRunLog(runLog_);
   logic_->OnInitDialog();
+}
+
+// The copy's own place in the work area of the monitor it opens on, so that
+// copies side by side tile the screen instead of opening on top of each
+// other. The window already has its frame here, so its outer size is known.
+void Win32Dialog::PlaceOnScreen() {
+  RECT frame{};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetWindowRect(window_, &frame) ||
+      !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    return;
+  }
+  const RECT& work = monitor.rcWork;
+  const WindowPlace place = PlaceWindow(
+      instanceNumber_, {work.left, work.top, work.right - work.left, work.bottom - work.top},
+      {frame.right - frame.left, frame.bottom - frame.top});
+  SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Dialog::OnCommand(int id) {

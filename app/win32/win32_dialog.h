@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ class Win32Dialog : public MainDialogView {
   // Builds the window from the template and runs it modally until it ends;
   // by then the worker has been joined and the engine released.
   void Run();
+  // Every run's record goes to `file`; before Run.
+  void KeepRunLog(std::filesystem::path file) { runLog_ = std::move(file); }
   // The window while it exists (for a test driving it from outside).
   HWND Window() const { return window_; }
   MainDialogLogic* Logic() { return logic_.get(); }
@@ -49,12 +52,14 @@ class Win32Dialog : public MainDialogView {
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
+  void PlaceOnScreen();
   void OnCommand(int id);
   void RunNextCall();
   HWND Control(DialogControl control) const;
 
   const int instanceNumber_;
   midi::MidiDriver& driver_;
+  std::filesystem::path runLog_;  // empty: no run log
   const DWORD uiThread_;
   HWND window_ = nullptr;
   HICON icon_ = nullptr;

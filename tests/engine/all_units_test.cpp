@@ -64,15 +64,6 @@ TEST(AllOption, TakesNoSingleUnitOptions) {
   EXPECT_TRUE(options->all);
 }
 
-bool AwaitIdentityRequest(unit::VirtualUnit& unit) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (unit.Count(CommandKind::kIdentity) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 fs::path NewFolder() {
   std::string pattern = (fs::temp_directory_path() / "vessa-all-units-XXXXXX").string();
   fs::path folder = mkdtemp(pattern.data());
@@ -82,15 +73,14 @@ fs::path NewFolder() {
 
 class AllUnits : public ::testing::Test {
  protected:
+  AllUnits() { rig_.AddSilentDevice("Midi Through"); }
   ~AllUnits() override {
     if (out_) std::fclose(out_);
     fs::remove_all(folder_);
   }
 
   unit::VirtualUnit& AddUnit(const std::string& name, unit::UnitOptions options = {}) {
-    units_.push_back(
-        std::make_unique<unit::LoopbackUnit>(*driver_, name, WithPlanImages(std::move(options))));
-    return units_.back()->Unit();
+    return rig_.AddUnit(name, std::move(options));
   }
 
   // Another copy of the updater: a dialog holding its number.
@@ -101,7 +91,7 @@ class AllUnits : public ::testing::Test {
   AllUnitsSetup RunSetup(bool terminal = false) {
     out_ = std::tmpfile();
     AllUnitsSetup setup;
-    setup.driver = driver_.get();
+    setup.driver = &rig_.Driver();
     setup.locks = &locks_;
     setup.out = out_;
     setup.terminal = terminal;
@@ -132,11 +122,10 @@ class AllUnits : public ::testing::Test {
     return lines;
   }
 
+  // First: what runs on the devices goes before them.
+  vessa::testing::LoopbackRig rig_;
   const fs::path folder_ = NewFolder();
   std::FILE* out_ = nullptr;
-  std::unique_ptr<midi::loopback::LoopbackDriver> driver_ = midi::loopback::CreateLoopbackDriver();
-  std::vector<std::unique_ptr<unit::LoopbackUnit>> units_;
-  std::shared_ptr<midi::loopback::LoopbackDevice> other_ = driver_->AddDevice("Midi Through");
   platform::FileInstanceLock locks_{folder_ / "locks"};
 };
 
@@ -234,8 +223,8 @@ TEST_F(AllUnits, AStopEndsEveryRun) {
   AllUnitsSetup setup = RunSetup();
   // Stops once both units wait for their answer.
   setup.waitForStopOrEnd = [&](const std::function<bool()>&) {
-    EXPECT_TRUE(AwaitIdentityRequest(first));
-    EXPECT_TRUE(AwaitIdentityRequest(second));
+    EXPECT_TRUE(vessa::testing::AwaitCount(first, CommandKind::kIdentity, 1));
+    EXPECT_TRUE(vessa::testing::AwaitCount(second, CommandKind::kIdentity, 1));
     return true;
   };
   const AllUnitsResult result = UpdateAllUnits(setup);

@@ -23,6 +23,7 @@
 #include "platform/locked_append.h"
 #include "platform/run_log_path.h"
 #include "tests/engine/run_log_writer.h"
+#include "tests/support/case_name.h"
 
 extern char** environ;
 
@@ -118,43 +119,70 @@ TEST(RunLogLine, IsOneJsonObjectWithEveryField) {
 }
 
 struct EscapeCase {
-  const char* what;
-  std::string name;     // a port name as a driver might report it
-  std::string written;  // as it stands in the line, quotes included
-  std::string read;     // as jq reads it back
+  const char* name;
+  std::string portName;  // as a driver might report it
+  std::string written;   // as it stands in the line, quotes included
+  std::string read;      // as jq reads it back
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 const std::vector<EscapeCase>& EscapeCases() {
+  const std::string r = kReplacement;
   static const std::vector<EscapeCase> cases = {
-      {"plain", "USB Audio Device (2)", "\"USB Audio Device (2)\"", "USB Audio Device (2)"},
-      {"Japanese", kJapaneseName, "\"" + kJapaneseName + "\"", kJapaneseName},
-      {"four-byte UTF-8", "Amp \xF0\x9F\x8E\xB8", "\"Amp \xF0\x9F\x8E\xB8\"",
-       "Amp \xF0\x9F\x8E\xB8"},
-      {"quotes and backslashes", R"(a "b" c:\d)", R"("a \"b\" c:\\d")", R"(a "b" c:\d)"},
-      {"line ends and tabs", "a\nb\r\tc", R"("a\nb\r\tc")", "a\nb\r\tc"},
-      {"other control bytes",
-       "a\x01\x1f\x7f"
-       "b\x08\x0c",
-       R"("a\u0001\u001f\u007fb\b\f")",
-       "a\x01\x1f\x7f"
-       "b\x08\x0c"},
-      {"a NUL byte", std::string("a\0b", 3), R"("a\u0000b")", std::string("a\0b", 3)},
-      {"a byte that is no UTF-8",
-       "a\xFF"
-       "b",
-       std::string("\"a") + kReplacement + "b\"", std::string("a") + kReplacement + "b"},
-      {"a stray continuation byte", "\x80", std::string("\"") + kReplacement + "\"", kReplacement},
-      {"a sequence cut short", "\xE3\x82", std::string("\"") + kReplacement + kReplacement + "\"",
-       std::string(kReplacement) + kReplacement},
-      {"an overlong slash", "\xC0\xAF", std::string("\"") + kReplacement + kReplacement + "\"",
-       std::string(kReplacement) + kReplacement},
-      {"a surrogate", "\xED\xA0\x80",
-       std::string("\"") + kReplacement + kReplacement + kReplacement + "\"",
-       std::string(kReplacement) + kReplacement + kReplacement},
+      {.name = "plain",
+       .portName = "USB Audio Device (2)",
+       .written = R"j("USB Audio Device (2)")j",
+       .read = "USB Audio Device (2)"},
+      {.name = "Japanese",
+       .portName = kJapaneseName,
+       .written = "\"" + kJapaneseName + "\"",
+       .read = kJapaneseName},
+      {.name = "four-byte UTF-8",
+       .portName = "Amp \xF0\x9F\x8E\xB8",
+       .written = "\"Amp \xF0\x9F\x8E\xB8\"",
+       .read = "Amp \xF0\x9F\x8E\xB8"},
+      {.name = "quotes and backslashes",
+       .portName = R"(a "b" c:\d)",
+       .written = R"("a \"b\" c:\\d")",
+       .read = R"(a "b" c:\d)"},
+      {.name = "line ends and tabs",
+       .portName = "a\nb\r\tc",
+       .written = R"("a\nb\r\tc")",
+       .read = "a\nb\r\tc"},
+      {.name = "other control bytes",
+       .portName = "a\x01\x1f\x7f"
+                   "b\x08\x0c",
+       .written = R"("a\u0001\u001f\u007fb\b\f")",
+       .read = "a\x01\x1f\x7f"
+               "b\x08\x0c"},
+      {.name = "a NUL byte",
+       .portName = std::string("a\0b", 3),
+       .written = R"("a\u0000b")",
+       .read = std::string("a\0b", 3)},
+      {.name = "a byte that is no UTF-8",
+       .portName = "a\xFF"
+                   "b",
+       .written = "\"a" + r + "b\"",
+       .read = "a" + r + "b"},
+      {.name = "a stray continuation byte",
+       .portName = "\x80",
+       .written = "\"" + r + "\"",
+       .read = r},
+      {.name = "a sequence cut short",
+       .portName = "\xE3\x82",
+       .written = "\"" + r + r + "\"",
+       .read = r + r},
+      {.name = "an overlong slash",
+       .portName = "\xC0\xAF",
+       .written = "\"" + r + r + "\"",
+       .read = r + r},
+      {.name = "a surrogate",
+       .portName = "\xED\xA0\x80",
+       .written = "\"" + r + r + r + "\"",
+       .read = r + r + r},
   };
   return cases;
 }
@@ -164,14 +192,14 @@ class RunLogEscaping : public ::testing::TestWithParam<EscapeCase> {};
 TEST_P(RunLogEscaping, KeepsTheLineValidJson) {
   const EscapeCase& c = GetParam();
   RunRecord record = Sample();
-  record.inPort = c.name;
+  record.inPort = c.portName;
   const std::string line = RunRecordJson(record);
   EXPECT_NE(line.find("\"in_port\":" + c.written + ","), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RunLogEscaping, ::testing::ValuesIn(EscapeCases()),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         vessa::testing::NameOfCase());
 
 // What the README's reader uses reads every line back, each name as written
 // (bytes that were no UTF-8 as U+FFFD).
@@ -182,7 +210,7 @@ TEST(RunLogFile, JqReadsEveryRecordBack) {
   std::string expected;
   for (const EscapeCase& c : EscapeCases()) {
     RunRecord record = Sample();
-    record.inPort = c.name;
+    record.inPort = c.portName;
     std::string error;
     ASSERT_TRUE(AppendRunRecord(file, record, error)) << error;
     expected += c.read + '|';
@@ -297,14 +325,14 @@ TEST(RunLogFile, TwentyProcessesAppendWholeLines) {
 using Environment = std::map<std::string, std::string>;
 
 struct PathCase {
-  const char* what;
+  const char* name;
   platform::DataFolderRules rules;
   Environment environment;
   fs::path expected;  // empty: no log folder
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class RunLogPath : public ::testing::TestWithParam<PathCase> {};
@@ -325,41 +353,42 @@ const fs::path kInData = fs::path("vessa-updater") / "runs.jsonl";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RunLogPath,
-    ::testing::Values(PathCase{"XDG_DATA_HOME",
-                               kXdg,
-                               {{"XDG_DATA_HOME", "/srv/data"}, {"HOME", "/home/op"}},
-                               "/srv/data/vessa-updater/runs.jsonl"},
-                      PathCase{"HOME without XDG_DATA_HOME",
-                               kXdg,
-                               {{"HOME", "/home/op"}},
-                               "/home/op/.local/share/vessa-updater/runs.jsonl"},
-                      PathCase{"an empty XDG_DATA_HOME",
-                               kXdg,
-                               {{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}},
-                               "/home/op/.local/share/vessa-updater/runs.jsonl"},
-                      PathCase{"a relative XDG_DATA_HOME",
-                               kXdg,
-                               {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/op"}},
-                               "/home/op/.local/share/vessa-updater/runs.jsonl"},
-                      PathCase{"neither", kXdg, {{"HOME", "op"}}, ""},
-                      PathCase{
-                          "LOCALAPPDATA",
-                          kWindows,
-                          {{"LOCALAPPDATA", R"(C:\Users\op\AppData\Local)"}, {"HOME", "/home/op"}},
-                          fs::path(R"(C:\Users\op\AppData\Local)") / kInData},
-                      PathCase{"USERPROFILE without LOCALAPPDATA",
-                               kWindows,
-                               {{"USERPROFILE", R"(D:\Profiles\op)"}},
-                               fs::path(R"(D:\Profiles\op)") / "AppData" / "Local" / kInData},
-                      PathCase{"a network profile",
-                               kWindows,
-                               {{"LOCALAPPDATA", R"(\\server\op\Local)"}},
-                               fs::path(R"(\\server\op\Local)") / kInData},
-                      PathCase{"a relative LOCALAPPDATA, no profile",
-                               kWindows,
-                               {{"LOCALAPPDATA", R"(AppData\Local)"}, {"HOME", "/home/op"}},
-                               ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(
+        PathCase{.name = "XDG_DATA_HOME",
+                 .rules = kXdg,
+                 .environment = {{"XDG_DATA_HOME", "/srv/data"}, {"HOME", "/home/op"}},
+                 .expected = "/srv/data/vessa-updater/runs.jsonl"},
+        PathCase{.name = "HOME without XDG_DATA_HOME",
+                 .rules = kXdg,
+                 .environment = {{"HOME", "/home/op"}},
+                 .expected = "/home/op/.local/share/vessa-updater/runs.jsonl"},
+        PathCase{.name = "an empty XDG_DATA_HOME",
+                 .rules = kXdg,
+                 .environment = {{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}},
+                 .expected = "/home/op/.local/share/vessa-updater/runs.jsonl"},
+        PathCase{.name = "a relative XDG_DATA_HOME",
+                 .rules = kXdg,
+                 .environment = {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/op"}},
+                 .expected = "/home/op/.local/share/vessa-updater/runs.jsonl"},
+        PathCase{.name = "neither", .rules = kXdg, .environment = {{"HOME", "op"}}, .expected = ""},
+        PathCase{
+            .name = "LOCALAPPDATA",
+            .rules = kWindows,
+            .environment = {{"LOCALAPPDATA", R"(C:\Users\op\AppData\Local)"}, {"HOME", "/home/op"}},
+            .expected = fs::path(R"(C:\Users\op\AppData\Local)") / kInData},
+        PathCase{.name = "USERPROFILE without LOCALAPPDATA",
+                 .rules = kWindows,
+                 .environment = {{"USERPROFILE", R"(D:\Profiles\op)"}},
+                 .expected = fs::path(R"(D:\Profiles\op)") / "AppData" / "Local" / kInData},
+        PathCase{.name = "a network profile",
+                 .rules = kWindows,
+                 .environment = {{"LOCALAPPDATA", R"(\\server\op\Local)"}},
+                 .expected = fs::path(R"(\\server\op\Local)") / kInData},
+        PathCase{.name = "a relative LOCALAPPDATA, no profile",
+                 .rules = kWindows,
+                 .environment = {{"LOCALAPPDATA", R"(AppData\Local)"}, {"HOME", "/home/op"}},
+                 .expected = ""}),
+    vessa::testing::NameOfCase());
 
 }  // namespace
 }  // namespace vessa::engine::testing

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tests/engine/engine_rig.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::engine::testing {
 namespace {
@@ -19,15 +20,15 @@ constexpr protocol::Identity kUnknownMember = {0x6E, 0x00, 0x03, 0x00};
 
 struct RecordCase {
   const char* name;
-  std::vector<std::string> faults;
-  bool preload;
-  protocol::Identity identity;
+  std::vector<std::string> faults = {};
+  bool preload = false;
+  protocol::Identity identity = kUnitV2;
   EngineTimings timings;
   const char* result;
-  std::optional<protocol::Identity> recordedIdentity;
-  bool bootAreaWritten;
-  std::int32_t resends;
-  std::int32_t timeouts;
+  std::optional<protocol::Identity> recordedIdentity = std::nullopt;
+  bool bootAreaWritten = false;
+  std::int32_t resends = 0;
+  std::int32_t timeouts = 0;
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) {
@@ -84,69 +85,46 @@ constexpr std::chrono::milliseconds kChunkWaitUnderTest{3000};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunRecordOf,
-    ::testing::Values(RecordCase{"a fresh unit",
-                                 {},
-                                 false,
-                                 kUnitV2,
-                                 GenerousTimings(),
-                                 kRunCompleted,
-                                 kUnitV2,
-                                 true,
-                                 0,
-                                 0},
+    ::testing::Values(RecordCase{.name = "a fresh unit",
+                                 .timings = GenerousTimings(),
+                                 .result = kRunCompleted,
+                                 .recordedIdentity = kUnitV2,
+                                 .bootAreaWritten = true},
                       // A lost chunk times out and is sent again; a refused one is sent again.
-                      RecordCase{"a current unit, one chunk lost and one refused",
-                                 {"write:3:drop", "write:5:error=7"},
-                                 true,
-                                 kUnitV2,
-                                 ShortWait(&EngineTimings::writeChunkWait, kChunkWaitUnderTest),
-                                 kRunCompleted,
-                                 kUnitV2,
-                                 false,
-                                 2,
-                                 1},
-                      RecordCase{"the first erase refused every time",
-                                 {"erase:1-7:error=5"},
-                                 false,
-                                 kUnitV2,
-                                 GenerousTimings(),
-                                 "Transfer error occurred.",
-                                 kUnitV2,
-                                 false,
-                                 6,
-                                 0},
+                      RecordCase{
+                          .name = "a current unit, one chunk lost and one refused",
+                          .faults = {"write:3:drop", "write:5:error=7"},
+                          .preload = true,
+                          .timings = ShortWait(&EngineTimings::writeChunkWait, kChunkWaitUnderTest),
+                          .result = kRunCompleted,
+                          .recordedIdentity = kUnitV2,
+                          .resends = 2,
+                          .timeouts = 1},
+                      RecordCase{.name = "the first erase refused every time",
+                                 .faults = {"erase:1-7:error=5"},
+                                 .timings = GenerousTimings(),
+                                 .result = "Transfer error occurred.",
+                                 .recordedIdentity = kUnitV2,
+                                 .resends = 6},
                       // Erases 1 to 3 are the small region, image 133's and the boot area's.
-                      RecordCase{"an erase refused after the boot area was rewritten",
-                                 {"erase:4-10:error=5"},
-                                 false,
-                                 kUnitV2,
-                                 GenerousTimings(),
-                                 "Transfer error occurred.",
-                                 kUnitV2,
-                                 true,
-                                 6,
-                                 0},
-                      RecordCase{"a silent unit",
-                                 {"identity:1:drop"},
-                                 false,
-                                 kUnitV2,
-                                 ShortWait(&EngineTimings::identityWait),
-                                 "Time out error(1)",
-                                 std::nullopt,
-                                 false,
-                                 0,
-                                 1},
-                      RecordCase{"a unit of another model",
-                                 {},
-                                 false,
-                                 kUnknownMember,
-                                 GenerousTimings(),
-                                 "Illegal device connected.",
-                                 kUnknownMember,
-                                 false,
-                                 0,
-                                 0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+                      RecordCase{.name = "an erase refused after the boot area was rewritten",
+                                 .faults = {"erase:4-10:error=5"},
+                                 .timings = GenerousTimings(),
+                                 .result = "Transfer error occurred.",
+                                 .recordedIdentity = kUnitV2,
+                                 .bootAreaWritten = true,
+                                 .resends = 6},
+                      RecordCase{.name = "a silent unit",
+                                 .faults = {"identity:1:drop"},
+                                 .timings = ShortWait(&EngineTimings::identityWait),
+                                 .result = "Time out error(1)",
+                                 .timeouts = 1},
+                      RecordCase{.name = "a unit of another model",
+                                 .identity = kUnknownMember,
+                                 .timings = GenerousTimings(),
+                                 .result = "Illegal device connected.",
+                                 .recordedIdentity = kUnknownMember}),
+    vessa::testing::NameOfCase());
 
 // Closing the window mid-run leaves the unit mid-update; the record says so.
 TEST(RunRecordOf, ARunEndedByClosingIsStopped) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/instance_lock.h"
+#include "tests/support/case_name.h"
 
 namespace vessa::app {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr FrameSize kDialog{420, 332};
 
 struct PlaceCase {
-  const char* what;
+  const char* name;
   int instance;
   ScreenArea area;
   FrameSize frame;
@@ -27,7 +28,7 @@ struct PlaceCase {
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) {
-  *os << c.what;
+  *os << c.name;
 }
 
 class Placement : public ::testing::TestWithParam<PlaceCase> {};
@@ -39,36 +40,69 @@ TEST_P(Placement, PutsTheCopyAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowPlacement, Placement,
-    ::testing::Values(
-        PlaceCase{"the first copy at the top-left", 1, {0, 0, 1920, 1048}, kDialog, {0, 0}},
-        PlaceCase{"the second beside it", 2, {0, 0, 1920, 1048}, kDialog, {420, 0}},
-        // Four columns; five rows in 1048 pixels overlap, 179 pixels apart.
-        PlaceCase{"the fifth starts the second row", 5, {0, 0, 1920, 1048}, kDialog, {0, 179}},
-        PlaceCase{
-            "the twentieth ends at the bottom edge", 20, {0, 0, 1920, 1048}, kDialog, {1260, 716}},
-        // Six columns and four rows fit: no overlap.
-        PlaceCase{"the twentieth on a large screen", 20, {0, 0, 2560, 1400}, kDialog, {420, 996}},
-        PlaceCase{"a small screen: one column, rows overlapping",
-                  20,
-                  {0, 0, 800, 600},
-                  kDialog,
-                  {0, 268}},
-        PlaceCase{"a small screen, a middle copy", 11, {0, 0, 800, 600}, kDialog, {0, 141}},
-        PlaceCase{"a panel above and a screen to the right",
-                  2,
-                  {1920, 32, 1920, 1048},
-                  kDialog,
-                  {2340, 32}},
-        PlaceCase{"a screen left of the primary one",
-                  6,
-                  {-1280, 0, 1280, 1024},
-                  kDialog,
-                  {-1280 + 420 * 2, 115}},
-        PlaceCase{
-            "a frame wider and taller than the screen", 7, {10, 20, 300, 200}, kDialog, {10, 20}},
-        PlaceCase{"a number past 20 is taken as 20", 25, {0, 0, 2560, 1400}, kDialog, {420, 996}},
-        PlaceCase{"a number below 1 is taken as 1", 0, {5, 5, 2560, 1400}, kDialog, {5, 5}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(PlaceCase{.name = "the first copy at the top-left",
+                                .instance = 1,
+                                .area = {0, 0, 1920, 1048},
+                                .frame = kDialog,
+                                .expected = {0, 0}},
+                      PlaceCase{.name = "the second beside it",
+                                .instance = 2,
+                                .area = {0, 0, 1920, 1048},
+                                .frame = kDialog,
+                                .expected = {420, 0}},
+                      // Four columns; five rows in 1048 pixels overlap, 179 pixels apart.
+                      PlaceCase{.name = "the fifth starts the second row",
+                                .instance = 5,
+                                .area = {0, 0, 1920, 1048},
+                                .frame = kDialog,
+                                .expected = {0, 179}},
+                      PlaceCase{.name = "the twentieth ends at the bottom edge",
+                                .instance = 20,
+                                .area = {0, 0, 1920, 1048},
+                                .frame = kDialog,
+                                .expected = {1260, 716}},
+                      // Six columns and four rows fit: no overlap.
+                      PlaceCase{.name = "the twentieth on a large screen",
+                                .instance = 20,
+                                .area = {0, 0, 2560, 1400},
+                                .frame = kDialog,
+                                .expected = {420, 996}},
+                      PlaceCase{.name = "a small screen: one column, rows overlapping",
+                                .instance = 20,
+                                .area = {0, 0, 800, 600},
+                                .frame = kDialog,
+                                .expected = {0, 268}},
+                      PlaceCase{.name = "a small screen, a middle copy",
+                                .instance = 11,
+                                .area = {0, 0, 800, 600},
+                                .frame = kDialog,
+                                .expected = {0, 141}},
+                      PlaceCase{.name = "a panel above and a screen to the right",
+                                .instance = 2,
+                                .area = {1920, 32, 1920, 1048},
+                                .frame = kDialog,
+                                .expected = {2340, 32}},
+                      PlaceCase{.name = "a screen left of the primary one",
+                                .instance = 6,
+                                .area = {-1280, 0, 1280, 1024},
+                                .frame = kDialog,
+                                .expected = {-1280 + 420 * 2, 115}},
+                      PlaceCase{.name = "a frame wider and taller than the screen",
+                                .instance = 7,
+                                .area = {10, 20, 300, 200},
+                                .frame = kDialog,
+                                .expected = {10, 20}},
+                      PlaceCase{.name = "a number past 20 is taken as 20",
+                                .instance = 25,
+                                .area = {0, 0, 2560, 1400},
+                                .frame = kDialog,
+                                .expected = {420, 996}},
+                      PlaceCase{.name = "a number below 1 is taken as 1",
+                                .instance = 0,
+                                .area = {5, 5, 2560, 1400},
+                                .frame = kDialog,
+                                .expected = {5, 5}}),
+    vessa::testing::NameOfCase());
 
 // Over screens from a netbook's to a wall display's: every copy whole on the
 // screen, no two at one place, and in number order left to right, then top
