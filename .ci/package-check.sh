@@ -2,9 +2,11 @@
 # The packages as a user gets them: tools/build-package.sh makes them, the
 # .deb holds the programs, their pages, the desktop entry and the icons and
 # nothing of the tests, declares its dependencies, and the command-line
-# updater installed from it into a folder of its own runs a simulated update.
+# updater installed from it into a folder of its own runs a simulated update;
+# the Windows zip holds the two programs, the README and the run log's text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C  # the sorted lists below compare byte by byte
 fail() { echo "package check: $*" >&2; exit 1; }
 
 tools/build-package.sh
@@ -54,4 +56,9 @@ grep -q '"result":"completed"' "$root/runs.jsonl" || fail "the simulated run is 
 for page in "$root"/usr/share/man/man1/*.1.gz; do
   zcat "$page" | groff -man -Tutf8 -ww -z 2>&1 | (! grep .) || fail "$(basename "$page") warns"
 done
-echo "package check: ok ($deb)"
+zips=(build/packages/vessa-updater-*-windows.zip)
+[ -f "${zips[0]}" ] || fail "no Windows zip"
+zipped=$(cmake -E tar tf "${zips[0]}" | sed 's|^[^/]*/||' | grep . | sort | tr '\n' ' ')
+[ "$zipped" = "README.md run-log.txt vessa-updater-cli.exe vessa-updater.exe " ] ||
+  fail "the Windows zip holds: $zipped"
+echo "package check: ok ($deb, ${zips[0]})"
