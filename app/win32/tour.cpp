@@ -3,10 +3,11 @@
 // template 103, runs an update to its end, shows an error box, opens the
 // About box from the system menu and closes the window in the middle of a
 // second run. Every step prints a line; a failed check ends with status 1.
+// With --instance N it is copy N (1 by default), opening at that copy's place.
 // With --shots it stops at each state, says "shoot NAME X Y W H" (the
 // window's place on the screen) and goes on once a line comes on stdin, so
 // that tools/windows-screenshots.sh can photograph it.
-//   usage: vessa-updater-tour.exe [--shots]
+//   usage: vessa-updater-tour.exe [--instance N] [--shots]
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,7 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kTourInstance = 1;
 constexpr auto kPatience = 300s;
 constexpr const char* kOtherPortName = "Midi Through Port-0";
 constexpr const wchar_t* kDialogClass = L"#32770";
@@ -46,6 +47,7 @@ constexpr int kMessageBoxText = 0xFFFF;
 
 std::atomic<bool> failed{false};
 bool shots = false;
+int tourInstance = 1;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -147,6 +149,25 @@ void CheckLayout(HWND dialog) {
         "the window is as large as template 103");
 }
 
+// Copies side by side fill the first row of the work area from its left
+// edge, so a copy whose row has room opens its own widths along it.
+void CheckPlace(HWND dialog) {
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const LONG width = frame.right - frame.left;
+  Check(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+            frame.bottom <= work.bottom,
+        "the window lies wholly in the work area");
+  if (tourInstance * width <= work.right - work.left) {
+    Check(frame.left == work.left + (tourInstance - 1) * width && frame.top == work.top,
+          "copy " + std::to_string(tourInstance) + " opens at its place in the first row");
+  }
+}
+
 void Press(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -162,13 +183,14 @@ bool WritingLargestImage(HWND dialog) {
 }
 
 void Tour(std::atomic<bool>& runEnded) {
-  const std::wstring title = platform::WideFromUtf8(platform::InstanceName(kTourInstance));
+  const std::wstring title = platform::WideFromUtf8(platform::InstanceName(tourInstance));
   HWND dialog = nullptr;
   Check(WaitUntil([&] { return (dialog = FindWindowW(kDialogClass, title.c_str())) != nullptr; }),
-        "the main dialog opens with the first instance's title");
+        "the main dialog opens with its instance's title");
   if (dialog == nullptr) return;
   CheckLayout(dialog);
-  const std::string unitPort = engine::PreferredPortNames(kTourInstance).back();
+  CheckPlace(dialog);
+  const std::string unitPort = engine::PreferredPortNames(tourInstance).back();
   Check(Text(GetDlgItem(dialog, IDC_MIDI_OUT)) == unitPort, "the unit's port is preselected");
   Shoot(dialog, "main-ready");
 
@@ -230,11 +252,11 @@ int RunTour() {
   auto other = driver->AddDevice(kOtherPortName);
   unit::UnitOptions options;
   options.planImages = engine::PlannedImagePlacements();
-  unit::LoopbackUnit unit(*driver, engine::PreferredPortNames(kTourInstance).back(), options);
+  unit::LoopbackUnit unit(*driver, engine::PreferredPortNames(tourInstance).back(), options);
   std::atomic<bool> runEnded{false};
   std::thread tour(Tour, std::ref(runEnded));
   {
-    Win32Dialog dialog(kTourInstance, *driver);
+    Win32Dialog dialog(tourInstance, *driver);
     dialog.Run();
     // Run returns with the worker joined and the engine released.
     Check(dialog.Logic() == nullptr, "the dialog has released the engine");
@@ -249,6 +271,20 @@ int RunTour() {
 }  // namespace vessa::app
 
 int main(int argc, char** argv) {
-  vessa::app::shots = argc == 2 && std::strcmp(argv[1], "--shots") == 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shots") == 0) {
+      vessa::app::shots = true;
+    } else if (std::strcmp(argv[i], "--instance") == 0 && i + 1 < argc) {
+      vessa::app::tourInstance = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: vessa-updater-tour.exe [--instance N] [--shots]\n");
+      return 2;
+    }
+  }
+  if (vessa::app::tourInstance < 1 || vessa::app::tourInstance > vessa::platform::kMaxInstances) {
+    std::fprintf(stderr, "vessa-updater-tour.exe: --instance takes 1 to %d\n",
+                 vessa::platform::kMaxInstances);
+    return 2;
+  }
   return vessa::app::RunTour();
 }
